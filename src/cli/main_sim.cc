@@ -1,0 +1,34 @@
+#include <cstdlib>
+
+#include "cli/run.h"
+#include "platform/none/none_platform.h"
+#include "platform/sim/sim_platform.h"
+
+// The helper on the simulated desktop: the scene named by CARETAKER_SCENE is
+// read, one command runs against it, and the scene is written back.
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv, argv + argc);
+  caretaker::cli::FdSink out(1);
+  const char* scene = std::getenv("CARETAKER_SCENE");
+  std::unique_ptr<caretaker::platform::sim::SimPlatform> platform;
+  try {
+    if (!scene || !*scene) throw caretaker::platform::sim::SceneError("CARETAKER_SCENE names no scene file");
+    platform = caretaker::platform::sim::SimPlatform::load(scene);
+  } catch (const std::exception& e) {
+    auto standIn = caretaker::platform::none::makeNonePlatform(argc > 0 ? argv[0] : "");
+    caretaker::cli::writeStartupFailure(e.what(), out, *standIn);
+    return 0;
+  }
+  caretaker::cli::StringSink line;
+  caretaker::cli::run(arguments, caretaker::cli::readAllStandardInput, line, *platform);
+  try {
+    platform->save(scene);
+  } catch (const std::exception& e) {
+    // The run happened but its effects could not be kept: say so instead.
+    auto standIn = caretaker::platform::none::makeNonePlatform(argc > 0 ? argv[0] : "");
+    caretaker::cli::writeStartupFailure(e.what(), out, *standIn);
+    return 0;
+  }
+  out.write(line.text);
+  return 0;
+}

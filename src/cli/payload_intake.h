@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/request_payload.h"
+
+namespace caretaker::cli {
+
+// The payload text of a run: argument 2 itself, or standard input read to
+// its end when argument 2 is "--payload-stdin"; nothing with fewer than
+// three arguments. Raises invalidJSON when the bytes are not UTF-8.
+std::optional<std::string> readRawPayload(const std::vector<std::string>& arguments,
+                                          const std::function<std::string()>& readStandardInput);
+
+// Decodes the payload text. No text or an empty text gives every field
+// absent; anything that is not an object of the documented shape raises
+// invalidJSON.
+RequestPayload parsePayload(const std::optional<std::string>& payload);
+
+}  // namespace caretaker::cli

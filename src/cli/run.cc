@@ -1,0 +1,62 @@
+#include "cli/run.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+#include "cli/dispatcher.h"
+#include "cli/helper_error.h"
+#include "cli/payload_intake.h"
+#include "cli/response_writer.h"
+#include "cli/run_context.h"
+
+namespace caretaker::cli {
+namespace {
+
+CommandResponse failureResponse(RunContext& context, const std::string& reason, const std::string& message) {
+  return context.makeFailure(context.permissionStatus(), reason, message, "");
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& arguments, const std::function<std::string()>& readStandardInput,
+        OutputSink& out, platform::Platform& platform) {
+  RunContext context(platform);
+  const std::string command = arguments.size() >= 2 ? arguments[1] : std::string();
+  CommandResponse response;
+  try {
+    const RequestPayload payload = parsePayload(readRawPayload(arguments, readStandardInput));
+    response = handle(context, command, payload);
+  } catch (const HelperError& e) {
+    response = failureResponse(
+        context, e.kind() == HelperError::Kind::invalidJSON ? "invalid_json" : "invalid_arguments", e.what());
+  } catch (const std::exception& e) {
+    response = failureResponse(context, "unexpected_error", e.what());
+  } catch (...) {
+    response = failureResponse(context, "unexpected_error", "Unknown failure.");
+  }
+  writeResponse(response, out, [&] { return context.permissionStatus(); });
+  return 0;
+}
+
+void writeStartupFailure(const std::string& message, OutputSink& out, platform::Platform& standIn) {
+  RunContext context(standIn);
+  writeResponse(failureResponse(context, "unexpected_error", message), out, [&] { return context.permissionStatus(); });
+}
+
+std::string readAllStandardInput() {
+  std::string data;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) {
+      data.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  return data;
+}
+
+}  // namespace caretaker::cli

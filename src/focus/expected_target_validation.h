@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/request_payload.h"
+#include "focus/target_info.h"
+
+namespace caretaker::focus {
+
+// Whether `target` is still the target the caller saw earlier: nothing when it
+// is (or when no expectation was given), else "target_changed". Title
+// decorations that change without a move are tolerated; more of them when
+// both sides name the same window.
+std::optional<std::string> validateExpectedTarget(const std::optional<cli::ExpectedTargetPayload>& expected,
+                                                  const TargetInfo& target);
+
+}  // namespace caretaker::focus

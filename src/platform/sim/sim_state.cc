@@ -1,0 +1,133 @@
+#include "platform/sim/sim_state.h"
+
+#include "text/utf.h"
+
+namespace caretaker::platform::sim {
+namespace {
+
+std::optional<RangePayload> rangeFromJson(const json& v) {
+  if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer()) return std::nullopt;
+  return RangePayload{v[0].get<std::int64_t>(), v[1].get<std::int64_t>()};
+}
+
+json rangeToJson(const std::optional<RangePayload>& r) {
+  if (!r) return nullptr;
+  return json::array({r->location, r->length});
+}
+
+SimTextModel textModelFromJson(const json& t, const std::string& id, const std::string& origin) {
+  SimTextModel m;
+  if (!t.is_object()) throw SceneError(origin + ": element " + id + ": text must be an object");
+  if (t.contains("value") && t["value"].is_string()) m.value = toU16(t["value"]);
+  if (t.contains("selection")) m.selection = rangeFromJson(t["selection"]);
+  if (t.contains("selectedTextWrite")) m.selectedTextWrite = t["selectedTextWrite"];
+  if (t.contains("valueWrite")) m.valueWrite = t["valueWrite"];
+  if (t.contains("selectionWrite")) m.selectionWrite = t["selectionWrite"];
+  if (t.contains("caretAfterWrite") && t["caretAfterWrite"].is_string()) m.caretAfterWrite = t["caretAfterWrite"];
+  if (t.contains("attributedString") && t["attributedString"].is_boolean()) m.attributedString = t["attributedString"];
+  return m;
+}
+
+}  // namespace
+
+std::u16string toU16(const json& stringValue) {
+  if (!stringValue.is_string()) return {};
+  return text::utf8ToUtf16Lossy(stringValue.get_ref<const std::string&>());
+}
+
+json fromU16(const std::u16string& text) {
+  if (auto utf8 = text::utf16ToUtf8(text)) return *utf8;
+  // A text with an unpaired surrogate is kept as its code units.
+  json units = json::array();
+  for (char16_t u : text) units.push_back(static_cast<int>(u));
+  return json{{"utf16", units}};
+}
+
+SimState SimState::fromJson(const std::string& jsonText, const std::string& origin) {
+  SimState s;
+  try {
+    s.scene = json::parse(jsonText);
+  } catch (const json::parse_error& e) {
+    throw SceneError(origin + ": not valid JSON (" + std::string(e.what()) + ")");
+  }
+  if (!s.scene.is_object()) throw SceneError(origin + ": the scene must be a JSON object");
+  if (s.scene.contains("elements")) {
+    const json& elements = s.scene["elements"];
+    if (!elements.is_object()) throw SceneError(origin + ": elements must be an object");
+    for (auto it = elements.begin(); it != elements.end(); ++it) {
+      if (!it.value().is_object()) throw SceneError(origin + ": element " + it.key() + " must be an object");
+      SimElement e{it.key(), it.value(), std::nullopt, {}};
+      if (it.value().contains("text")) e.text = textModelFromJson(it.value()["text"], it.key(), origin);
+      s.elements.emplace(it.key(), std::move(e));
+    }
+  }
+  return s;
+}
+
+json SimState::toJson() const {
+  json out = scene;
+  json elementsOut = json::object();
+  for (const auto& [id, e] : elements) {
+    json spec = e.spec;
+    if (e.text) {
+      json t = spec.contains("text") ? spec["text"] : json::object();
+      // A write still pending shows as applied once the run is over.
+      const auto& value = e.text->pendingValue ? e.text->pendingValue : e.text->value;
+      const auto& selection = e.text->pendingValue ? e.text->pendingSelection : e.text->selection;
+      t["value"] = value ? fromU16(*value) : json(nullptr);
+      t["selection"] = rangeToJson(selection);
+      spec["text"] = t;
+    }
+    elementsOut[id] = spec;
+  }
+  if (!elementsOut.empty() || out.contains("elements")) out["elements"] = elementsOut;
+  json log = out.contains("log") && out["log"].is_object() ? out["log"] : json::object();
+  auto append = [&](const char* key, const json& items) {
+    if (items.empty()) return;
+    json& list = log[key];
+    if (!list.is_array()) list = json::array();
+    for (const auto& i : items) list.push_back(i);
+  };
+  append("sleeps", sleeps);
+  append("events", events);
+  append("writes", writes);
+  append("hid", hidLog);
+  if (!calls.empty()) log["calls"] = calls;  // calls of the last run only
+  if (!log.empty()) out["log"] = log;
+  return out;
+}
+
+SimElement* SimState::element(const std::string& id) {
+  const auto it = elements.find(id);
+  return it == elements.end() ? nullptr : &it->second;
+}
+
+SimElement& SimState::elementOrCreate(const std::string& id) {
+  auto it = elements.find(id);
+  if (it == elements.end()) it = elements.emplace(id, SimElement{id, json::object(), std::nullopt, {}}).first;
+  return it->second;
+}
+
+const json& SimState::resolveDynamic(const json& v, int readIndex) {
+  if (v.is_object()) {
+    if (v.contains("sequence") && v["sequence"].is_array() && !v["sequence"].empty()) {
+      const json& seq = v["sequence"];
+      const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(readIndex), seq.size() - 1);
+      return seq[i];
+    }
+    if (v.contains("after") && v["after"].is_number_integer()) {
+      static const json kNull = nullptr;
+      const bool past = readIndex >= v["after"].get<int>();
+      const char* key = past ? "then" : "before";
+      return v.contains(key) ? v[key] : kNull;
+    }
+  }
+  return v;
+}
+
+void SimState::countCall(const char* operation) {
+  json& c = calls[operation];
+  c = c.is_number_integer() ? c.get<int>() + 1 : 1;
+}
+
+}  // namespace caretaker::platform::sim

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cli/run_context.h"
+#include "platform/sim/sim_platform.h"
+
+namespace caretaker::testing {
+
+// A simulated desktop built from scene JSON, with a run context over it.
+struct SimRun {
+  explicit SimRun(const std::string& sceneJson);
+  std::unique_ptr<platform::sim::SimPlatform> platform;
+  std::unique_ptr<cli::RunContext> context;
+  platform::sim::SimState& state() { return platform->state(); }
+  // The recorded pauses, in seconds.
+  std::vector<double> sleeps() const;
+};
+
+// Runs one whole command in-process and returns the response line (without
+// its line feed).
+std::string runCommand(platform::Platform& platform, const std::vector<std::string>& arguments,
+                       const std::string& standardInput = "");
+
+}  // namespace caretaker::testing
