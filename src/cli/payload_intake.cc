@@ -56,9 +56,10 @@ std::int64_t asInteger(const json& v, const std::string& name) {
   }
   if (v.is_number_float()) {
     const double d = v.get<double>();
-    // 2^63 is exactly representable; every double below it and at least -2^63
-    // converts without overflow.
-    if (std::isfinite(d) && std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
+    // Only where doubles are exact: a literal outside the 64-bit range
+    // (-9223372036854775809) arrives here rounded to a value inside it.
+    constexpr double kExact = 9007199254740992.0;  // 2^53
+    if (std::isfinite(d) && std::trunc(d) == d && d >= -kExact && d <= kExact) {
       return static_cast<std::int64_t>(d);
     }
   }
