@@ -1,5 +1,7 @@
 #include "ax/attribute_access.h"
 
+#include "text/utf.h"
+
 namespace caretaker::ax {
 
 std::optional<Value> AttributeAccess::copy(const Element& element, std::string_view attribute) const {
@@ -80,12 +82,12 @@ bool AttributeAccess::supportsParameterizedAttribute(const Element& element, std
       names->kind != Value::Kind::array) {
     return false;
   }
+  // Names are UTF-8 here and UTF-16 in the platform's list: compare the same
+  // encoding, so that a name outside ASCII is matched too.
+  const std::optional<std::u16string> wanted = text::utf8ToUtf16(attribute);
+  if (!wanted) return false;
   for (const auto& n : names->array) {
-    if (n.kind == Value::Kind::string && n.text.size() == attribute.size() &&
-        std::equal(n.text.begin(), n.text.end(), attribute.begin(),
-                   [](char16_t a, char b) { return a == static_cast<unsigned char>(b); })) {
-      return true;
-    }
+    if (n.kind == Value::Kind::string && n.text == *wanted) return true;
   }
   return false;
 }

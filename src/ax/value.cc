@@ -1,5 +1,6 @@
 #include "ax/value.h"
 
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -12,8 +13,11 @@ std::u16string describeNumber(double n) {
   if (std::isfinite(n) && std::trunc(n) == n && std::fabs(n) < 1e18) {
     return text::fromAscii(std::to_string(static_cast<long long>(n)));
   }
-  std::string s = std::to_string(n);
-  return text::fromAscii(s);
+  // The shortest text that reads back as the same number ("2.5", not the
+  // fixed six decimals of std::to_string), as the platform's description does.
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
+  return text::fromAscii(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ class SimKeyEvent : public KeyEvent {
 
 std::optional<RunningApplication> SimWorkspace::frontmostApplication() {
   state_.countCall("frontmostApplication");
-  const json& v = SimState::resolveDynamic(state_.scene.value("frontmost", json(nullptr)), state_.frontmostQueries++);
+  // A copy: value() hands back a temporary that resolveDynamic points into.
+  const json v = SimState::resolveDynamic(state_.scene.value("frontmost", json(nullptr)), state_.frontmostQueries++);
   if (!v.is_number_integer()) return std::nullopt;
   const auto pid = v.get<std::int32_t>();
   if (auto app = runningApplication(pid)) return app;
@@ -82,7 +83,7 @@ HelperIdentity SimProcessInfo::helperIdentity() {
 
 bool SimSecureInput::isSecureEventInputEnabled() {
   state_.countCall("isSecureEventInputEnabled");
-  const json& v = SimState::resolveDynamic(state_.scene.value("secureInput", json(false)), state_.secureInputQueries++);
+  const json v = SimState::resolveDynamic(state_.scene.value("secureInput", json(false)), state_.secureInputQueries++);
   return v.is_boolean() && v.get<bool>();
 }
 
@@ -130,6 +131,13 @@ std::optional<std::vector<std::string>> SimPasteboard::types() {
 std::optional<std::u16string> SimPasteboard::stringForType(std::string_view type) {
   state_.countCall("pasteboardStringForType");
   json& b = board();
+  // Another process replaced the string in between: reads of this type answer
+  // the scene's text (or nothing, for null) whatever was written.
+  if (b.contains("readsAs") && b["readsAs"].is_object() && b["readsAs"].contains(std::string(type))) {
+    const json& foreign = b["readsAs"][std::string(type)];
+    if (!foreign.is_string()) return std::nullopt;
+    return toU16(foreign);
+  }
   const auto it = b["items"].find(std::string(type));
   if (it == b["items"].end() || !it->is_string()) return std::nullopt;
   const std::string form = b.value("readBackForm", std::string("same"));
@@ -161,6 +169,40 @@ void SimKeyboardEvents::post(KeyEvent& event, std::int32_t tap) {
   json entry{{"keyCode", e.keyCode}, {"down", e.down}, {"flags", e.flags}, {"tap", tap}};
   if (!e.units.empty()) entry["unicode"] = fromU16(e.units);
   state_.events.push_back(entry);
+  if (e.down && state_.scene.value("keyboard", json::object()).value("deliverToFocusedField", false)) deliver(e);
+}
+
+// The focused application's answer to a key press: its focused field takes
+// the typed text, or the pasteboard's text on the paste chord.
+void SimKeyboardEvents::deliver(const KeyEvent& event) {
+  const auto& e = static_cast<const SimKeyEvent&>(event);
+  SimElement* sys = state_.element(state_.scene.value("systemWide", std::string("systemWide")));
+  if (!sys || !sys->spec.contains("attributes")) return;
+  const json focusAttribute = sys->spec["attributes"].value("AXFocusedUIElement", json(nullptr));
+  const json& focused = SimState::resolveDynamic(focusAttribute, 0);
+  if (!focused.is_object() || !focused.contains("element")) return;
+  SimElement* field = state_.element(focused["element"].get<std::string>());
+  if (!field || !field->text) return;
+  std::u16string typed;
+  if (e.keyCode == 9 && (e.flags & kEventFlagMaskCommand)) {
+    const json& items = state_.scene.value("pasteboard", json::object()).value("items", json::object());
+    typed = toU16(items.value(std::string(kPasteboardTypeString), json("")));
+  } else if (e.keyCode == 36) {
+    typed = u"\n";
+  } else if (e.keyCode == 48) {
+    typed = u"\t";
+  } else if (e.flags == 0) {
+    typed = e.units;
+  }
+  SimTextModel& t = *field->text;
+  std::u16string value = t.value.value_or(u"");
+  const auto size = static_cast<std::int64_t>(value.size());
+  RangePayload sel = t.selection.value_or(RangePayload{size, 0});
+  sel.location = std::clamp<std::int64_t>(sel.location, 0, size);
+  sel.length = std::clamp<std::int64_t>(sel.length, 0, size - sel.location);
+  value.replace(static_cast<std::size_t>(sel.location), static_cast<std::size_t>(sel.length), typed);
+  t.value = std::move(value);
+  t.selection = RangePayload{sel.location + static_cast<std::int64_t>(typed.size()), 0};
 }
 
 bool SimKeyboardEvents::keyState(EventSourceState, std::uint16_t keyCode) {
@@ -195,7 +237,7 @@ std::int32_t SimHidSystem::open(std::uint32_t service, std::uint32_t connectType
 
 std::int32_t SimHidSystem::getModifierLockState(std::uint32_t connection, std::int32_t selector, bool& state) {
   state_.hidLog.push_back(json{{"call", "getModifierLockState"}, {"connection", connection}, {"selector", selector}});
-  const json& status = SimState::resolveDynamic(hid().value("getStatus", json(0)), gets_++);
+  const json status = SimState::resolveDynamic(hid().value("getStatus", json(0)), gets_++);
   if (status != 0) return status.get<std::int32_t>();
   state = hid().value("capsLock", false);
   return 0;
@@ -204,7 +246,7 @@ std::int32_t SimHidSystem::getModifierLockState(std::uint32_t connection, std::i
 std::int32_t SimHidSystem::setModifierLockState(std::uint32_t connection, std::int32_t selector, bool state) {
   state_.hidLog.push_back(
       json{{"call", "setModifierLockState"}, {"connection", connection}, {"selector", selector}, {"state", state}});
-  const json& status = SimState::resolveDynamic(hid().value("setStatus", json(0)), sets_++);
+  const json status = SimState::resolveDynamic(hid().value("setStatus", json(0)), sets_++);
   if (status != 0) return status.get<std::int32_t>();
   if (!hid().value("stuck", false)) hid()["capsLock"] = state;
   return 0;

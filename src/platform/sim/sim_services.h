@@ -58,6 +58,7 @@ class SimKeyboardEvents : public KeyboardEvents {
   bool keyState(EventSourceState state, std::uint16_t keyCode) override;
 
  private:
+  void deliver(const KeyEvent& event);
   SimState& state_;
 };
 

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "mutation/field_scenes.h"
+#include "support/process_runner.h"
+
+namespace caretaker::testing {
+namespace {
+
+using nlohmann::json;
+
+const std::string kHeader = R"({"accessibilityPermission":"granted",)";
+const std::string kIdentity =
+    R"("focusDiscovery":"ax_focus","helperIdentity":{"bundleIdentifier":"","bundlePath":"\/opt\/caretaker\/bin",)"
+    R"("executablePath":"\/opt\/caretaker\/bin\/caretaker-sim","processIdentifier":4000},)";
+const std::string kFocusedElementResolution =
+    R"("resolutionDiagnostics":{"chosenDepth":0,"descendantCandidatesConsidered":0,"focusedEditable":true,)"
+    R"("focusedIdentifier":"","focusedRole":"AXTextField","focusedStableDirectTextTarget":true,"focusedTitle":"",)"
+    R"("strategy":"focused-element"},)";
+const std::string kPlainNativeCapabilities =
+    R"("targetCapabilities":{"browserApp":false,"cautiousEditorTarget":false,"deliveryBucket":"plain_native",)"
+    R"("editable":true,"hasSelectionRange":true,"hasStringValue":true,"nativeValueSelectionPath":true,"secure":false,)"
+    R"("stableDirectTextTarget":true,"supportsAttributedStringForRange":true,"supportsSelectedTextSet":true,)"
+    R"("supportsSelectionSet":true,"supportsValueSet":true,"webArea":false})";
+
+// The single-line field of the scene after "Hi" became "Hi hello ".
+const std::string kFieldAfterInsert =
+    R"("targetInfo":{"ancestorRoles":["AXWindow","AXApplication"],"appName":"TextEdit","browserApp":false,)"
+    R"("bundleIdentifier":"com.apple.TextEdit","deliveryBucket":"plain_native","editable":true,)"
+    R"("elementDescription":"","fingerprint":"501|com.apple.TextEdit|AXTextField||||Untitled","help":"",)"
+    R"("identifier":"","pid":501,"role":"AXTextField","roleDescription":"text field","secure":false,)"
+    R"("selectionRange":{"length":0,"location":9},"stableDirectTextTarget":true,"subrole":"",)"
+    R"("supportsAttributedStringForRange":true,"supportsSelectedTextSet":true,"supportsSelectionSet":true,)"
+    R"("supportsValueSet":true,"title":"","valueLength":9,"webArea":false,"windowId":77,"windowTitle":"Untitled"},)";
+
+TEST(MutationCli, InsertTextIntoSingleLineFieldIsVerified) {
+  const ProcessResult r = runSim(singleLineField("Hi", json::array({2, 0})).dump(), {"insert-text", R"({"text":"hello"})"});
+  EXPECT_EQ(r.out,
+            kHeader +
+                R"("details":{"caretVerified":true,"chosenStrategy":"selected-text-replacement",)"
+                R"("directTargetTrusted":true,"directTargetTrustReason":"post_value_verified",)"
+                R"("insertedRange":{"length":7,"location":2},"postSelectionRange":{"length":0,"location":9},)"
+                R"("rangeVerification":{"caretContextVerified":true,"insertedTextVerified":true,)"
+                R"("proxyPatternDetected":false,"supportsAttributedStringForRange":true},)"
+                R"("requestedRange":{"length":0,"location":2},)" +
+                kFocusedElementResolution +
+                R"("spacingPolicyApplied":{"finalTextLength":7,"leadingSpace":true,"mode":"single_space_boundaries",)"
+                R"("originalTextLength":5,"trailingSpace":true},)" +
+                kPlainNativeCapabilities + "}," + kIdentity +
+                R"("insertedRange":{"length":7,"location":2},"selectionRange":{"length":0,"location":9},)"
+                R"("success":true,)" +
+                kFieldAfterInsert + R"("usedMethod":"ax-value-selection"})" + "\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exitStatus, 0);
+  const json after = json::parse(r.sceneAfter);
+  EXPECT_EQ(after["elements"]["field"]["text"]["value"], "Hi hello ");
+  EXPECT_EQ(after["elements"]["field"]["text"]["selection"], json::array({9, 0}));
+}
+
+TEST(MutationCli, PasswordFieldIsRefusedWithoutWriting) {
+  const json scene = singleLineField("secret", json::array({6, 0}), {fieldAttribute("AXSubrole", "AXSecureTextField")});
+  const ProcessResult r = runSim(scene.dump(), {"insert-text", R"({"text":"hello"})"});
+  EXPECT_EQ(r.out,
+            kHeader +
+                R"("details":{"caretVerified":false,"chosenStrategy":"rejected-secure-field",)"
+                R"("postSelectionRange":{"length":0,"location":6},"requestedRange":{"length":0,"location":6},)"
+                R"("resolutionDiagnostics":{"chosenDepth":0,"descendantCandidatesConsidered":0,"focusedEditable":true,)"
+                R"("focusedIdentifier":"","focusedRole":"AXTextField","focusedStableDirectTextTarget":false,)"
+                R"("focusedTitle":"","strategy":"focused-element"},)"
+                R"("targetCapabilities":{"browserApp":false,"cautiousEditorTarget":false,)"
+                R"("deliveryBucket":"editable_unstable","editable":true,"hasSelectionRange":true,"hasStringValue":true,)"
+                R"("nativeValueSelectionPath":false,"secure":true,"stableDirectTextTarget":false,)"
+                R"("supportsAttributedStringForRange":true,"supportsSelectedTextSet":true,"supportsSelectionSet":true,)"
+                R"("supportsValueSet":true,"webArea":false}},)" +
+                kIdentity +
+                R"("message":"Secure text fields are not supported.","reason":"secure_field",)"
+                R"("selectionRange":{"length":0,"location":6},"success":false,)"
+                R"("targetInfo":{"ancestorRoles":["AXWindow","AXApplication"],"appName":"TextEdit","browserApp":false,)"
+                R"("bundleIdentifier":"com.apple.TextEdit","deliveryBucket":"editable_unstable","editable":true,)"
+                R"("elementDescription":"","fingerprint":"501|com.apple.TextEdit|AXTextField|AXSecureTextField|||Untitled",)"
+                R"("help":"","identifier":"","pid":501,"role":"AXTextField","roleDescription":"text field","secure":true,)"
+                R"("selectionRange":{"length":0,"location":6},"stableDirectTextTarget":false,"subrole":"AXSecureTextField",)"
+                R"("supportsAttributedStringForRange":true,"supportsSelectedTextSet":true,"supportsSelectionSet":true,)"
+                R"("supportsValueSet":true,"title":"","valueLength":6,"webArea":false,"windowId":77,)"
+                R"("windowTitle":"Untitled"},"usedMethod":"ax-value-selection"})"
+                "\n");
+  const json after = json::parse(r.sceneAfter);
+  EXPECT_EQ(after["elements"]["field"]["text"]["value"], "secret");
+  EXPECT_FALSE(after["log"].contains("writes"));
+}
+
+TEST(MutationCli, MultiLineFieldIsRefusedWithTheSpacingItWouldHaveUsed) {
+  const ProcessResult r = runSim(multiLineField("Hi", json::array({2, 0})).dump(), {"insert-text", R"({"text":"hello"})"});
+  EXPECT_EQ(r.out,
+            kHeader +
+                R"("details":{"caretVerified":false,"chosenStrategy":"rejected-multiline-paste-first",)"
+                R"("postSelectionRange":{"length":0,"location":2},"requestedRange":{"length":0,"location":2},)"
+                R"("resolutionDiagnostics":{"chosenDepth":0,"descendantCandidatesConsidered":0,"focusedEditable":true,)"
+                R"("focusedIdentifier":"","focusedRole":"AXTextArea","focusedStableDirectTextTarget":true,)"
+                R"("focusedTitle":"","strategy":"focused-element"},)"
+                R"("spacingPolicyApplied":{"finalTextLength":7,"leadingSpace":true,"mode":"single_space_boundaries",)"
+                R"("originalTextLength":5,"trailingSpace":true},)" +
+                kPlainNativeCapabilities + "}," + kIdentity +
+                R"("message":"Multi-line field: no direct AX write (formatting would be lost); paste instead.",)"
+                R"("reason":"multiline_paste_first","selectionRange":{"length":0,"location":2},"success":false,)"
+                R"("targetInfo":{"ancestorRoles":["AXWindow","AXApplication"],"appName":"TextEdit","browserApp":false,)"
+                R"("bundleIdentifier":"com.apple.TextEdit","deliveryBucket":"plain_native","editable":true,)"
+                R"("elementDescription":"","fingerprint":"501|com.apple.TextEdit|AXTextArea||||Untitled","help":"",)"
+                R"("identifier":"","pid":501,"role":"AXTextArea","roleDescription":"text field","secure":false,)"
+                R"("selectionRange":{"length":0,"location":2},"stableDirectTextTarget":true,"subrole":"",)"
+                R"("supportsAttributedStringForRange":true,"supportsSelectedTextSet":true,"supportsSelectionSet":true,)"
+                R"("supportsValueSet":true,"title":"","valueLength":2,"webArea":false,"windowId":77,)"
+                R"("windowTitle":"Untitled"},"usedMethod":"ax-value-selection"})"
+                "\n");
+  const json after = json::parse(r.sceneAfter);
+  EXPECT_EQ(after["elements"]["field"]["text"]["value"], "Hi");
+  EXPECT_FALSE(after["log"].contains("writes"));
+}
+
+TEST(MutationCli, GetFocusedElementReadsBackAnInsert) {
+  const ProcessResult inserted =
+      runSim(singleLineField("Hi", json::array({2, 0})).dump(), {"insert-text", R"({"text":"hello"})"});
+  ASSERT_FALSE(inserted.sceneAfter.empty());
+
+  const ProcessResult r = runSim(inserted.sceneAfter, {"get-focused-element"});
+  EXPECT_EQ(r.out, kHeader +
+                       R"("details":{"caretVerified":false,"chosenStrategy":"focused-element",)"
+                       R"("postSelectionRange":{"length":0,"location":9},)" +
+                       kFocusedElementResolution + kPlainNativeCapabilities + "}," + kIdentity +
+                       R"("selectionRange":{"length":0,"location":9},"success":true,)" + kFieldAfterInsert +
+                       R"("usedMethod":"ax-inspect"})" + "\n");
+  EXPECT_EQ(r.exitStatus, 0);
+}
+
+}  // namespace
+}  // namespace caretaker::testing
