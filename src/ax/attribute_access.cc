@@ -20,15 +20,22 @@ std::optional<std::u16string> AttributeAccess::stringAttribute(const Element& el
                                                                std::string_view attribute) const {
   auto v = copy(element, attribute);
   if (!v || v->kind == Value::Kind::element) return std::nullopt;
-  if (v->kind == Value::Kind::string) return std::move(v->text);
+  if (v->kind == Value::Kind::string || v->kind == Value::Kind::attributedString) return v->text();
   return std::move(v->description);
 }
 
 std::optional<std::u16string> AttributeAccess::strictStringAttribute(const Element& element,
                                                                      std::string_view attribute) const {
+  auto shared = strictSharedStringAttribute(element, attribute);
+  if (!shared) return std::nullopt;
+  return **shared;
+}
+
+std::optional<SharedText> AttributeAccess::strictSharedStringAttribute(const Element& element,
+                                                                       std::string_view attribute) const {
   auto v = copy(element, attribute);
-  if (!v || v->kind != Value::Kind::string) return std::nullopt;
-  return std::move(v->text);
+  if (!v || v->kind != Value::Kind::string || !v->shared) return std::nullopt;
+  return std::move(v->shared);
 }
 
 std::optional<bool> AttributeAccess::boolAttribute(const Element& element, std::string_view attribute) const {
@@ -87,7 +94,7 @@ bool AttributeAccess::supportsParameterizedAttribute(const Element& element, std
   const std::optional<std::u16string> wanted = text::utf8ToUtf16(attribute);
   if (!wanted) return false;
   for (const auto& n : names->array) {
-    if (n.kind == Value::Kind::string && n.text == *wanted) return true;
+    if (n.kind == Value::Kind::string && n.text() == *wanted) return true;
   }
   return false;
 }
@@ -107,7 +114,7 @@ std::optional<std::u16string> AttributeAccess::attributedStringForRange(const El
       !out || out->kind != Value::Kind::attributedString) {
     return std::nullopt;
   }
-  return std::move(out->text);
+  return out->text();
 }
 
 std::optional<std::string> AttributeAccess::setSelectionRangeAttribute(const Element& element,

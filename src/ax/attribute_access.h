@@ -26,6 +26,8 @@ class AttributeAccess {
   std::optional<std::u16string> stringAttribute(const Element& element, std::string_view attribute) const;
   // Only a string value; every other kind is absent.
   std::optional<std::u16string> strictStringAttribute(const Element& element, std::string_view attribute) const;
+  // The same, without copying the text (field values can be megabytes).
+  std::optional<SharedText> strictSharedStringAttribute(const Element& element, std::string_view attribute) const;
   // Only a boolean value; a number 0 or 1 is absent.
   std::optional<bool> boolAttribute(const Element& element, std::string_view attribute) const;
   // The element members of an array value, in order; other members dropped.

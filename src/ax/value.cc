@@ -22,6 +22,15 @@ std::u16string describeNumber(double n) {
 
 }  // namespace
 
+const std::u16string& Value::text() const {
+  static const std::u16string kNone;
+  return shared ? *shared : kNone;
+}
+
+const std::u16string& Value::descriptionText() const {
+  return kind == Kind::string || kind == Kind::attributedString ? text() : description;
+}
+
 Value Value::makeElement(Element e) {
   Value v;
   v.kind = Kind::element;
@@ -30,11 +39,19 @@ Value Value::makeElement(Element e) {
   return v;
 }
 
+// A string's description is the string itself; it is not stored twice
+// (field values can be megabytes).
 Value Value::makeString(std::u16string s) {
   Value v;
   v.kind = Kind::string;
-  v.description = s;
-  v.text = std::move(s);
+  v.shared = shareText(std::move(s));
+  return v;
+}
+
+Value Value::makeString(SharedText s) {
+  Value v;
+  v.kind = Kind::string;
+  v.shared = s ? std::move(s) : shareText({});
   return v;
 }
 
@@ -60,7 +77,7 @@ Value Value::makeArray(std::vector<Value> members) {
   std::u16string d = u"(";
   for (std::size_t i = 0; i < members.size(); ++i) {
     if (i) d += u", ";
-    d += members[i].description;
+    d += members[i].descriptionText();
   }
   d += u")";
   v.description = std::move(d);
@@ -81,8 +98,7 @@ Value Value::makeRange(RangePayload r) {
 Value Value::makeAttributedString(std::u16string plain) {
   Value v;
   v.kind = Kind::attributedString;
-  v.description = plain;
-  v.text = std::move(plain);
+  v.shared = shareText(std::move(plain));
   return v;
 }
 

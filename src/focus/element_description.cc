@@ -47,8 +47,8 @@ TargetInfo describeElement(cli::RunContext& context, const ax::Element& element)
   info.elementDescription = orEmpty(access.stringAttribute(element, "AXDescription"));
   info.help = orEmpty(access.stringAttribute(element, "AXHelp"));
 
-  const std::optional<std::u16string> value = access.strictStringAttribute(element, "AXValue");
-  if (value) info.valueLength = static_cast<std::int64_t>(value->size());
+  const std::optional<ax::SharedText> value = access.strictSharedStringAttribute(element, "AXValue");
+  if (value) info.valueLength = static_cast<std::int64_t>((*value)->size());
   info.selectionRange = access.getSelectionRange(element);
   info.ancestorRoles = collectAncestorRoles(context, element, kAncestorRoleLimit);
 

@@ -79,17 +79,19 @@ PostMutationVerification verifyPostMutationState(cli::RunContext& context, const
   for (std::size_t attempt = 0; attempt < kVerificationAttemptWaits.size(); ++attempt) {
     if (attempt > 0) context.platform.clock().sleep(kVerificationAttemptWaits[attempt]);
     result.refreshed = focus::describeElement(context, element);
-    result.postValue = context.access.strictStringAttribute(element, "AXValue");
+    result.postValue = context.access.strictSharedStringAttribute(element, "AXValue");
+    const std::optional<std::u16string_view> postValue =
+        result.postValue ? std::optional<std::u16string_view>(**result.postValue) : std::nullopt;
     result.caretVerified = result.refreshed.selectionRange == expectedCaretRange;
     result.rangeVerification = verifyAttributedPostMutationState(
         context, element, result.refreshed, originalValue, requestedRange, insertedRange, expectedValue,
-        expectedCaretRange, result.caretVerified, result.postValue);
+        expectedCaretRange, result.caretVerified, postValue);
     result.proxyPatternDetected = result.rangeVerification.proxyPatternDetected;
-    result.valueVerified = result.postValue && text::canonicallyEqual(*result.postValue, expectedValue);
+    result.valueVerified = postValue && text::canonicallyEqual(*postValue, expectedValue);
     result.plausibleInsertion =
         result.valueVerified ||
         isPlausiblePostMutationState(result.refreshed, requestedRange, insertedRange, expectedValue,
-                                     expectedCaretRange, result.postValue,
+                                     expectedCaretRange, postValue,
                                      result.rangeVerification.insertedTextVerified,
                                      result.rangeVerification.caretContextVerified);
     if (result.valueVerified || result.plausibleInsertion) break;

@@ -7,6 +7,7 @@
 
 #include "ax/element.h"
 #include "ax/range.h"
+#include "ax/value.h"
 #include "cli/run_context.h"
 #include "focus/target_info.h"
 #include "mutation/records.h"
@@ -18,7 +19,7 @@ namespace caretaker::mutation {
 // What the last re-read showed.
 struct PostMutationVerification {
   focus::TargetInfo refreshed;
-  std::optional<std::u16string> postValue;
+  std::optional<ax::SharedText> postValue;
   bool caretVerified = false;
   bool valueVerified = false;
   bool plausibleInsertion = false;

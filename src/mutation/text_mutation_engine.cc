@@ -53,8 +53,8 @@ std::optional<std::string> optionalText(const char* text) {
   return text ? std::optional<std::string>(text) : std::nullopt;
 }
 
-std::optional<std::u16string_view> viewOf(const std::optional<std::u16string>& text) {
-  return text ? std::optional<std::u16string_view>(*text) : std::nullopt;
+std::optional<std::u16string_view> viewOf(const std::optional<ax::SharedText>& text) {
+  return text ? std::optional<std::u16string_view>(**text) : std::nullopt;
 }
 
 // What the field is expected to look like after the write.
@@ -62,7 +62,7 @@ struct PlannedWrite {
   RangePayload activeRange;
   std::u16string insertText;
   std::optional<SpacingPolicyApplied> spacing;
-  std::u16string expectedValue;
+  ax::SharedText expectedValue;  // shared with the value write, never copied
   RangePayload insertedRange;
   RangePayload expectedCaretRange;
 };
@@ -78,7 +78,7 @@ PlannedWrite planWrite(std::u16string_view currentValue, const RangePayload& act
   } else {
     plan.insertText = text;
   }
-  plan.expectedValue = replaceRange(currentValue, activeRange, plan.insertText);
+  plan.expectedValue = ax::shareText(replaceRange(currentValue, activeRange, plan.insertText));
   const auto insertedLength = static_cast<std::int64_t>(plan.insertText.size());
   plan.insertedRange = RangePayload{activeRange.location, insertedLength};
   // The range fits the value, so location + length stays far from overflow.
@@ -156,16 +156,16 @@ SelectedTextInsertion insertViaSelectedText(cli::RunContext& context, const ax::
   const ax::AXError written =
       context.access.api().setAttributeValue(element, "AXSelectedText", ax::Value::makeString(text));
 
-  std::optional<std::u16string> lastRead;
+  std::optional<ax::SharedText> lastRead;
   for (const double wait : kSelectedTextReadBackWaits) {
     if (wait > 0) context.platform.clock().sleep(wait);
-    lastRead = context.access.strictStringAttribute(element, "AXValue");
-    if (lastRead && text::canonicallyEqual(*lastRead, expectedValue)) return SelectedTextInsertion::applied;
+    lastRead = context.access.strictSharedStringAttribute(element, "AXValue");
+    if (lastRead && text::canonicallyEqual(**lastRead, expectedValue)) return SelectedTextInsertion::applied;
   }
   // A refusal is believed only when the value is visibly untouched; an
   // accepted write, an unreadable value or a changed one may still hold the
   // text, and writing again could insert it twice.
-  if (written != ax::kAXErrorSuccess && lastRead && text::canonicallyEqual(*lastRead, originalValue)) {
+  if (written != ax::kAXErrorSuccess && lastRead && text::canonicallyEqual(**lastRead, originalValue)) {
     return SelectedTextInsertion::notWritten;
   }
   return SelectedTextInsertion::sentUnverified;
@@ -175,7 +175,7 @@ cli::CommandResponse mutateTextResponse(cli::RunContext& context, const ax::Elem
                                         const focus::TargetInfo& targetInfo, const std::u16string& text,
                                         const std::optional<RangePayload>& requestedRange, bool applySpacingPolicy,
                                         const focus::ResolvedInsertionTarget* resolution) {
-  const std::optional<std::u16string> currentValue = context.access.strictStringAttribute(element, "AXValue");
+  const std::optional<ax::SharedText> currentValue = context.access.strictSharedStringAttribute(element, "AXValue");
   const bool cautious = isCautiousEditorTarget(targetInfo);
   const std::optional<RangePayload> activeRange = requestedRange ? requestedRange : targetInfo.selectionRange;
 
@@ -192,14 +192,14 @@ cli::CommandResponse mutateTextResponse(cli::RunContext& context, const ax::Elem
     refusal = &kValueUnavailable;
   } else if (!activeRange) {
     refusal = &kSelectionUnavailable;
-  } else if (!activeRangeFits(*activeRange, static_cast<std::int64_t>(currentValue->size()))) {
+  } else if (!activeRangeFits(*activeRange, static_cast<std::int64_t>((*currentValue)->size()))) {
     refusal = &kInvalidRange;
   }
   if (refusal) {
     return refuse(context, *refusal, targetInfo, viewOf(currentValue), activeRange, std::nullopt, resolution);
   }
 
-  PlannedWrite plan = planWrite(*currentValue, *activeRange, text, applySpacingPolicy);
+  PlannedWrite plan = planWrite(**currentValue, *activeRange, text, applySpacingPolicy);
 
   // Text areas and views hold formatted text that a value write would flatten.
   if (!isSingleLinePlainTextRole(targetInfo.role)) {
@@ -208,10 +208,10 @@ cli::CommandResponse mutateTextResponse(cli::RunContext& context, const ax::Elem
 
   std::string strategy = kSelectedTextStrategy;
   const SelectedTextInsertion selectedText = insertViaSelectedText(
-      context, element, targetInfo, plan.activeRange, plan.insertText, *currentValue, plan.expectedValue);
+      context, element, targetInfo, plan.activeRange, plan.insertText, **currentValue, *plan.expectedValue);
   if (selectedText == SelectedTextInsertion::sentUnverified) {
     focus::TargetInfo fresh = focus::describeElement(context, element);
-    const std::optional<std::u16string> freshValue = context.access.strictStringAttribute(element, "AXValue");
+    const std::optional<ax::SharedText> freshValue = context.access.strictSharedStringAttribute(element, "AXValue");
     CommandDetails details =
         makeDetails(kSelectedTextStrategy, fresh, viewOf(freshValue), plan.activeRange, plan.insertedRange,
                     fresh.selectionRange, false, plan.spacing, std::string(kSentUnverifiedReason), std::nullopt,
@@ -221,11 +221,9 @@ cli::CommandResponse mutateTextResponse(cli::RunContext& context, const ax::Elem
   }
   if (selectedText == SelectedTextInsertion::notWritten) {
     strategy = kValueStrategy;
-    // The expected value moves into the written value and back, so that a
-    // large field is not copied for the write.
-    ax::Value written = ax::Value::makeString(std::move(plan.expectedValue));
-    const ax::AXError result = context.access.api().setAttributeValue(element, "AXValue", written);
-    plan.expectedValue = std::move(written.text);
+    // The written value shares the expected text: a large field is not copied.
+    const ax::AXError result =
+        context.access.api().setAttributeValue(element, "AXValue", ax::Value::makeString(plan.expectedValue));
     if (result != ax::kAXErrorSuccess) {
       focus::TargetInfo fresh = focus::describeElement(context, element);
       CommandDetails details =
@@ -244,8 +242,8 @@ cli::CommandResponse mutateTextResponse(cli::RunContext& context, const ax::Elem
   }
 
   PostMutationVerification verification =
-      verifyPostMutationState(context, element, *currentValue, plan.activeRange, plan.insertedRange,
-                              plan.expectedValue, plan.expectedCaretRange);
+      verifyPostMutationState(context, element, **currentValue, plan.activeRange, plan.insertedRange,
+                              *plan.expectedValue, plan.expectedCaretRange);
   Outcome outcome = outcomeOf(verification, strategy, caretFailure, targetInfo.supportsSelectionSet);
 
   cli::CommandResponse response = context.makeResponse(outcome.success, context.permissionStatus());

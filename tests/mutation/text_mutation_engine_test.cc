@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mutation/field_scenes.h"
@@ -21,8 +22,8 @@ constexpr const char* kMethod = "ax-value-selection";
 // One command as the dispatcher would forward it.
 struct Request {
   std::u16string text;
-  bool insert = true;                        // "insert-text"; else "replace-selection"
-  std::optional<RangePayload> range;         // replace-selection only
+  bool insert = true;                 // "insert-text"; else "replace-selection"
+  std::optional<RangePayload> range;  // "replace-selection" only
 };
 
 Request insertText(std::u16string text) { return {std::move(text), true, std::nullopt}; }

@@ -27,14 +27,16 @@ std::optional<AXError> configuredError(const json& spec, const char* section, st
 
 json valueToJson(const Value& v) {
   switch (v.kind) {
-    case Value::Kind::string: return fromU16(v.text);
+    case Value::Kind::string: return fromU16(v.text());
     case Value::Kind::boolean: return v.boolean;
     case Value::Kind::number: return v.number;
     case Value::Kind::rangeValue: return json{{"range", {v.range.location, v.range.length}}};
     case Value::Kind::element: return json{{"element", elementId(v.element)}};
-    default: return json{{"other", fromU16(v.description)}};
+    default: return json{{"other", fromU16(v.descriptionText())}};
   }
 }
+
+const std::u16string kEmpty;
 
 RangePayload clampRange(RangePayload r, std::int64_t length) {
   const std::int64_t loc = std::clamp<std::int64_t>(r.location, 0, length);
@@ -152,7 +154,7 @@ AXError SimAccessibility::copyAttributeValue(const ax::Element& element, std::st
       }
     }
     if (!t.value) return ax::kAXErrorNoValue;
-    out = Value::makeString(*t.value);
+    out = Value::makeString(t.value);
     return ax::kAXErrorSuccess;
   }
   if (name == "AXSelectedTextRange") {
@@ -194,25 +196,29 @@ AXError SimAccessibility::writeText(SimElement& e, std::string_view attribute, c
   const json& rule = selectedText ? t.selectedTextWrite : t.valueWrite;
 
   if (rule.is_object() && rule.contains("reject")) {
-    if (rule.contains("valueBecomes")) t.value = toU16(rule["valueBecomes"]);
+    if (rule.contains("valueBecomes")) t.value = ax::shareText(toU16(rule["valueBecomes"]));
     return rule["reject"].get<AXError>();
   }
   if (rule == "ignore") return ax::kAXErrorSuccess;
 
-  std::u16string current = t.value.value_or(u"");
+  const std::u16string& current = t.value ? *t.value : kEmpty;
   const auto length = static_cast<std::int64_t>(current.size());
-  std::u16string next;
+  const std::u16string& written = value.text();
+  ax::SharedText next;
   RangePayload caret;
   if (selectedText) {
     const RangePayload sel = clampRange(t.selection.value_or(RangePayload{length, 0}), length);
-    next = current.substr(0, static_cast<std::size_t>(sel.location)) + value.text +
-           current.substr(static_cast<std::size_t>(sel.location + sel.length));
-    caret = t.caretAfterWrite == "end"
-                ? RangePayload{sel.location + static_cast<std::int64_t>(value.text.size()), 0}
-                : sel;
+    std::u16string edited;
+    edited.reserve(current.size() - static_cast<std::size_t>(sel.length) + written.size());
+    edited.append(current, 0, static_cast<std::size_t>(sel.location));
+    edited.append(written);
+    edited.append(current, static_cast<std::size_t>(sel.location + sel.length));
+    next = ax::shareText(std::move(edited));
+    caret = t.caretAfterWrite == "end" ? RangePayload{sel.location + static_cast<std::int64_t>(written.size()), 0}
+                                      : sel;
   } else {
-    next = value.text;
-    const auto n = static_cast<std::int64_t>(next.size());
+    next = value.shared ? value.shared : ax::shareText({});  // the written text itself, not a copy
+    const auto n = static_cast<std::int64_t>(next->size());
     caret = t.caretAfterWrite == "end" ? RangePayload{n, 0}
                                       : clampRange(t.selection.value_or(RangePayload{n, 0}), n);
   }
@@ -249,7 +255,7 @@ AXError SimAccessibility::setAttributeValue(const ax::Element& element, std::str
   }
   // The written text is the caller's: the log keeps its length, not its content.
   json logged = valueToJson(value);
-  if (value.kind == Value::Kind::string) logged = json{{"stringLength", value.text.size()}};
+  if (value.kind == Value::Kind::string) logged = json{{"stringLength", value.text().size()}};
   state_.writes.push_back(
       json{{"element", elementId(element)}, {"attribute", std::string(attribute)}, {"value", logged}, {"result", result}});
   return result;

@@ -1,5 +1,6 @@
 #include "platform/sim/sim_platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,11 +13,13 @@ namespace caretaker::platform::sim {
 SimPlatform::SimPlatform(SimState state) : state_(std::move(state)) {}
 
 std::unique_ptr<SimPlatform> SimPlatform::load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw SceneError("scene file " + path + ": cannot be read (" + std::strerror(errno) + ")");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return std::make_unique<SimPlatform>(SimState::fromJson(text.str(), "scene file " + path));
+  std::string text(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!in) throw SceneError("scene file " + path + ": cannot be read");
+  return std::make_unique<SimPlatform>(SimState::fromJson(text, "scene file " + path));
 }
 
 std::unique_ptr<SimPlatform> SimPlatform::fromJson(const std::string& jsonText) {

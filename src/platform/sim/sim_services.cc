@@ -195,13 +195,13 @@ void SimKeyboardEvents::deliver(const KeyEvent& event) {
     typed = e.units;
   }
   SimTextModel& t = *field->text;
-  std::u16string value = t.value.value_or(u"");
+  std::u16string value = t.value ? *t.value : std::u16string();
   const auto size = static_cast<std::int64_t>(value.size());
   RangePayload sel = t.selection.value_or(RangePayload{size, 0});
   sel.location = std::clamp<std::int64_t>(sel.location, 0, size);
   sel.length = std::clamp<std::int64_t>(sel.length, 0, size - sel.location);
   value.replace(static_cast<std::size_t>(sel.location), static_cast<std::size_t>(sel.length), typed);
-  t.value = std::move(value);
+  t.value = ax::shareText(std::move(value));
   t.selection = RangePayload{sel.location + static_cast<std::int64_t>(typed.size()), 0};
 }
 

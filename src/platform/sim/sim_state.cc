@@ -18,7 +18,7 @@ json rangeToJson(const std::optional<RangePayload>& r) {
 SimTextModel textModelFromJson(const json& t, const std::string& id, const std::string& origin) {
   SimTextModel m;
   if (!t.is_object()) throw SceneError(origin + ": element " + id + ": text must be an object");
-  if (t.contains("value") && t["value"].is_string()) m.value = toU16(t["value"]);
+  if (t.contains("value") && t["value"].is_string()) m.value = ax::shareText(toU16(t["value"]));
   if (t.contains("selection")) m.selection = rangeFromJson(t["selection"]);
   if (t.contains("selectedTextWrite")) m.selectedTextWrite = t["selectedTextWrite"];
   if (t.contains("valueWrite")) m.valueWrite = t["valueWrite"];
@@ -52,14 +52,20 @@ SimState SimState::fromJson(const std::string& jsonText, const std::string& orig
   }
   if (!s.scene.is_object()) throw SceneError(origin + ": the scene must be a JSON object");
   if (s.scene.contains("elements")) {
-    const json& elements = s.scene["elements"];
+    json& elements = s.scene["elements"];
     if (!elements.is_object()) throw SceneError(origin + ": elements must be an object");
+    // The elements move out of the scene document, and a field's text into
+    // its model: a field value can be megabytes, and is kept once.
     for (auto it = elements.begin(); it != elements.end(); ++it) {
       if (!it.value().is_object()) throw SceneError(origin + ": element " + it.key() + " must be an object");
-      SimElement e{it.key(), it.value(), std::nullopt, {}};
-      if (it.value().contains("text")) e.text = textModelFromJson(it.value()["text"], it.key(), origin);
+      SimElement e{it.key(), std::move(it.value()), std::nullopt, {}};
+      if (e.spec.contains("text")) {
+        e.text = textModelFromJson(e.spec["text"], it.key(), origin);
+        e.spec["text"].erase("value");
+      }
       s.elements.emplace(it.key(), std::move(e));
     }
+    s.scene.erase("elements");
   }
   return s;
 }
@@ -70,7 +76,7 @@ json SimState::toJson() const {
   for (const auto& [id, e] : elements) {
     json spec = e.spec;
     if (e.text) {
-      json t = spec.contains("text") ? spec["text"] : json::object();
+      json t = spec.contains("text") ? std::move(spec["text"]) : json::object();
       // A write still pending shows as applied once the run is over.
       const auto& value = e.text->pendingValue ? e.text->pendingValue : e.text->value;
       const auto& selection = e.text->pendingValue ? e.text->pendingSelection : e.text->selection;
@@ -78,9 +84,9 @@ json SimState::toJson() const {
       t["selection"] = rangeToJson(selection);
       spec["text"] = t;
     }
-    elementsOut[id] = spec;
+    elementsOut[id] = std::move(spec);
   }
-  if (!elementsOut.empty() || out.contains("elements")) out["elements"] = elementsOut;
+  if (!elementsOut.empty()) out["elements"] = std::move(elementsOut);
   json log = out.contains("log") && out["log"].is_object() ? out["log"] : json::object();
   auto append = [&](const char* key, const json& items) {
     if (items.empty()) return;

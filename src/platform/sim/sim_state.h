@@ -23,7 +23,7 @@ class SceneError : public std::runtime_error {
 
 // The text a field holds, with the behaviour of the application behind it.
 struct SimTextModel {
-  std::optional<std::u16string> value;
+  ax::SharedText value;  // null: no value
   std::optional<RangePayload> selection;
   json selectedTextWrite = "apply";  // "apply", "ignore", {"applyAfterReads":n}, {"reject":code[,"valueBecomes":s]}
   json valueWrite = "apply";         // "apply", "ignore", {"applyAfterReads":n}, {"reject":code[,"valueBecomes":s]}
@@ -31,7 +31,7 @@ struct SimTextModel {
   std::string caretAfterWrite = "end";  // "end" of the written text, or "stay"
   bool attributedString = true;         // answers the attributed-string query (when listed)
   // A write that shows only after some more reads of the value.
-  std::optional<std::u16string> pendingValue;
+  ax::SharedText pendingValue;
   std::optional<RangePayload> pendingSelection;
   int pendingReads = 0;
 };
