@@ -36,15 +36,25 @@ RangeVerificationDiagnostics verifyAttributedPostMutationState(
   RangeVerificationDiagnostics diagnostics;
   diagnostics.supportsAttributedStringForRange = refreshed.supportsAttributedStringForRange;
   if (diagnostics.supportsAttributedStringForRange) {
+    // A read-back is evidence of the write only where the old text differed:
+    // inserting "the " in front of "the cat" finds the same letters at the
+    // inserted range, and the same space before the caret, whether or not
+    // anything was written. Taking that as a confirmation would report a
+    // write that a proxy swallowed as a success.
     if (const auto expectedInserted = stringSlice(expectedValue, insertedRange)) {
       const auto readBack = context.access.attributedStringForRange(element, insertedRange);
-      diagnostics.insertedTextVerified = readBack && text::canonicallyEqual(*readBack, *expectedInserted);
+      const auto alreadyThere =
+          insertedRange.length > 0 ? stringSlice(originalValue, insertedRange) : std::optional<std::u16string>();
+      diagnostics.insertedTextVerified = readBack && text::canonicallyEqual(*readBack, *expectedInserted) &&
+                                         !(alreadyThere && text::canonicallyEqual(*alreadyThere, *expectedInserted));
     }
     const std::int64_t caret = expectedCaretRange.location;
     if (insertedRange.length > 0 && caret > 0 && unitLength(expectedValue) >= caret) {
       const std::u16string_view expectedUnit = expectedValue.substr(static_cast<std::size_t>(caret - 1), 1);
       const auto readBack = context.access.attributedStringForRange(element, RangePayload{caret - 1, 1});
-      diagnostics.caretContextVerified = readBack && sameCaretContext(*readBack, expectedUnit);
+      const bool alreadyThere = unitLength(originalValue) >= caret &&
+                                sameCaretContext(originalValue.substr(static_cast<std::size_t>(caret - 1), 1), expectedUnit);
+      diagnostics.caretContextVerified = readBack && sameCaretContext(*readBack, expectedUnit) && !alreadyThere;
     }
   }
   // A proxy takes the write and keeps showing its old state: same caret,
