@@ -96,7 +96,7 @@ std::string textEditScene() {
   return text.str();
 }
 
-std::string wideScrollAreaScene(int groups, int perGroup) {
+std::string wideScrollAreaScene(int groups, int perGroup, bool distinctLabels) {
   json scene = mailDesktop("scroll");
   json& elements = scene["elements"];
   json groupList = json::array();
@@ -116,6 +116,7 @@ std::string wideScrollAreaScene(int groups, int perGroup) {
                           {"AXValue", "Label " + id},
                           {"AXParent", {{"element", groupId}}},
                           {"AXWindow", {{"element", "compose"}}}}}};
+        if (distinctLabels) elements[id]["attributes"]["AXTitle"] = "Label " + id;
       }
     }
     elements[groupId] = {{"pid", 501},

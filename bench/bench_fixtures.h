@@ -16,8 +16,12 @@ std::string textEditScene();
 // A mail window whose focused element is an AXScrollArea ("scroll") holding
 // `groups` AXGroup children of `perGroup` elements each; every fifth element
 // is an editable single-line field, the rest static texts. With more than 96
-// elements the insertion-target search spends its whole budget.
-std::string wideScrollAreaScene(int groups, int perGroup);
+// elements the insertion-target search spends its whole budget. With
+// `distinctLabels` every static text has its own title, so the search
+// examines each one; without, they all look alike (same pid, role, empty
+// identifier, title and description) and the search examines the first and
+// skips the rest.
+std::string wideScrollAreaScene(int groups, int perGroup, bool distinctLabels);
 
 // A single-line AXTextField ("subject", as in examples/desktop.json) focused
 // in a mail window, holding `valueBytes` bytes of ASCII text with the caret

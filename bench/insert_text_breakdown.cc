@@ -1,15 +1,21 @@
-// Where one caretaker-sim "insert-text" run spends its time, phase by phase,
-// for a single-line field of a given size: reading and parsing the scene
-// file, the command itself, and writing the scene back; with every
-// allocation of 1 MiB or more (each is one copy, or one growth step, of a
-// value-sized buffer) listed per phase.
-//   usage: insert_text_breakdown BYTES [RUNS]      (one JSON line per size)
+// Where one caretaker-sim "insert-text" run spends its time, phase by phase.
+// The run is the binary's own sequence (SimPlatform::load, cli::run,
+// SimPlatform::save) in a fresh process, as caretaker-sim does it; each phase
+// reports its wall time, its page faults and every allocation of 1 MiB or
+// more (each is one copy, or one growth step, of a value-sized buffer). After
+// the run the parts of loading and saving are timed again on their own, in
+// the now warm process (the heap is already grown), to split them.
+//   usage: insert_text_breakdown SCENE     (one JSON line; run it once per sample)
+// SCENE is copied to a temporary file first (by the kernel: nothing of it
+// enters this process's heap before the run) and left untouched. Its focused
+// field is "subject" (bench/make_field_scene.py writes such scenes).
+#include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <new>
 #include <sstream>
@@ -51,13 +57,12 @@ using namespace caretaker;
 using Clock = std::chrono::steady_clock;
 using platform::sim::json;
 using platform::sim::SimPlatform;
-using platform::sim::SimState;
 
-struct Phase {
-  const char* name;
-  std::vector<double> ms;
-  std::vector<std::size_t> large;  // of the last run
-};
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -71,80 +76,68 @@ void writeFile(const std::string& path, const std::string& text) {
   out << text;
 }
 
+std::string phases;
+
 template <typename F>
-void timed(Phase& phase, F&& f) {
+void timed(const char* name, F&& f) {
   largeAllocations.clear();
   recording = true;
+  const long faults = minorFaults();
   const auto start = Clock::now();
   f();
   const auto stop = Clock::now();
+  const long faulted = minorFaults() - faults;
   recording = false;
-  phase.ms.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
-  phase.large = largeAllocations;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  char head[160];
+  std::snprintf(head, sizeof head, "%s{\"name\":\"%s\",\"ms\":%.3f,\"pageFaults\":%ld,\"largeAllocationsMiB\":[",
+                phases.empty() ? "" : ",", name, std::chrono::duration<double, std::milli>(stop - start).count(),
+                faulted);
+  phases += head;
+  for (std::size_t i = 0; i < largeAllocations.size(); ++i) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%s%.1f", i ? "," : "", static_cast<double>(largeAllocations[i]) / (1 << 20));
+    phases += size;
+  }
+  phases += "]}";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  largeAllocations.reserve(4096);
-
-  const std::size_t bytes = argc > 1 ? std::stoul(argv[1]) : 10'000'000;
-  const int runs = argc > 2 ? std::stoi(argv[2]) : 5;
-  const std::string scene = bench::singleLineFieldScene(bytes);
-  const std::string path = "/tmp/caretaker-breakdown-" + std::to_string(::getpid()) + ".json";
-  const std::vector<std::string> arguments{"caretaker-sim", "insert-text", bench::insertPayload()};
-
-  // The phases of SimPlatform::load/save, and the parts they are made of
-  // (measured on their own as well, on the same data).
-  Phase load{"load", {}, {}}, command{"command", {}, {}}, save{"save", {}, {}};
-  Phase read{"load.readFile", {}, {}}, parse{"load.jsonParse", {}, {}}, toJson{"save.toJson", {}, {}},
-      dump{"save.dump", {}, {}}, write{"save.writeFile", {}, {}};
-  int valueReads = 0;
-  std::size_t sceneBytesAfter = 0;
-  std::string response;
-
-  for (int r = 0; r < runs; ++r) {
-    writeFile(path, scene);
-    std::unique_ptr<SimPlatform> platform;
-    timed(load, [&] { platform = SimPlatform::load(path); });
-    cli::StringSink line;
-    timed(command, [&] { cli::run(arguments, [] { return std::string(); }, line, *platform); });
-    timed(save, [&] { platform->save(path); });
-    valueReads = platform->state().element("subject")->reads["AXValue"];
-    response = line.text;
-
-    std::string text;
-    timed(read, [&] { text = readFile(path); });
-    sceneBytesAfter = text.size();
-    json parsed;
-    timed(parse, [&] { parsed = json::parse(text); });
-    json document;
-    timed(toJson, [&] { document = platform->state().toJson(); });
-    std::string dumped;
-    timed(dump, [&] { dumped = document.dump(2, ' ', false, json::error_handler_t::replace) + "\n"; });
-    timed(write, [&] { writeFile(path + ".copy", dumped); });
-    std::remove((path + ".copy").c_str());
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: insert_text_breakdown SCENE\n");
+    return 2;
   }
+  largeAllocations.reserve(4096);
+  const std::string path = "/tmp/caretaker-breakdown-" + std::to_string(::getpid()) + ".json";
+  std::filesystem::copy_file(argv[1], path, std::filesystem::copy_options::overwrite_existing);
+  const std::vector<std::string> arguments{"caretaker-sim", "insert-text", bench::insertPayload()};
+  const long faultsBeforeRun = minorFaults();
+
+  std::unique_ptr<SimPlatform> platform;
+  timed("load", [&] { platform = SimPlatform::load(path); });
+  const auto* field = platform->state().element("subject");
+  const std::size_t units = field && field->text && field->text->value ? field->text->value->size() : 0;
+  cli::StringSink line;
+  timed("command", [&] { cli::run(arguments, [] { return std::string(); }, line, *platform); });
+  timed("save", [&] { platform->save(path); });
+  const int valueReads = platform->state().element("subject")->reads["AXValue"];
+
+  // The parts, warm.
+  std::string text;
+  timed("warm load.readFile", [&] { text = readFile(path); });
+  json parsed;
+  timed("warm load.jsonParse", [&] { parsed = json::parse(text); });
+  json document;
+  timed("warm save.toJson", [&] { document = platform->state().toJson(); });
+  std::string dumped;
+  timed("warm save.dump", [&] { dumped = document.dump(2, ' ', false, json::error_handler_t::replace) + "\n"; });
+  timed("warm save.writeFile", [&] { writeFile(path + ".copy", dumped); });
+  std::remove((path + ".copy").c_str());
   std::remove(path.c_str());
 
-  const bool success = response.find("\"success\":true") != std::string::npos;
-  std::printf("{\"valueBytes\":%zu,\"runs\":%d,\"success\":%s,\"axValueReads\":%d,\"sceneBytesAfter\":%zu,\"phases\":[",
-              bytes, runs, success ? "true" : "false", valueReads, sceneBytesAfter);
-  bool firstPhase = true;
-  for (const Phase* p : {&load, &command, &save, &read, &parse, &toJson, &dump, &write}) {
-    std::printf("%s{\"name\":\"%s\",\"medianMs\":%.3f,\"largeAllocationsMiB\":[", firstPhase ? "" : ",", p->name,
-                median(p->ms));
-    for (std::size_t i = 0; i < p->large.size(); ++i) {
-      std::printf("%s%.1f", i ? "," : "", static_cast<double>(p->large[i]) / (1 << 20));
-    }
-    std::printf("]}");
-    firstPhase = false;
-  }
-  std::printf("]}\n");
+  const bool success = line.text.find("\"success\":true") != std::string::npos;
+  std::printf("{\"fieldUnits\":%zu,\"success\":%s,\"axValueReads\":%d,\"faultsBeforeRun\":%ld,\"phases\":[%s]}\n", units,
+              success ? "true" : "false", valueReads, faultsBeforeRun, phases.c_str());
   return success ? 0 : 1;
 }

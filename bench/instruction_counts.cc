@@ -4,7 +4,7 @@
 //   valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=F instruction_counts CASE
 // and divide the file's total by the count this program prints.
 //   CASE: fingerprint-ascii, fingerprint-decorated, title-first-use, title-later,
-//         describe, resolve, insert-100, insert-100000, insert-10000000,
+//         describe, resolve, resolve-lookalike, insert-100, insert-100000, insert-10000000,
 //         type-1000, type-5000, type-10000
 #include <valgrind/callgrind.h>
 
@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
     testing::SimRun run(bench::textEditScene());
     const ax::Element field = focusedElement(run);
     collect(1, 100, [&] { sink = focus::describeElement(*run.context, field).fingerprint.size(); });
-  } else if (name == "resolve") {
-    testing::SimRun run(bench::wideScrollAreaScene(8, 25));
+  } else if (name == "resolve" || name == "resolve-lookalike") {
+    testing::SimRun run(bench::wideScrollAreaScene(8, 25, name == "resolve"));
     const ax::Element focused = focusedElement(run);
     collect(1, 20, [&] { sink = focus::resolveInsertionTarget(*run.context, focused).strategy.size(); });
   } else if (name.rfind("insert-", 0) == 0) {

@@ -135,7 +135,12 @@ std::optional<char32_t> firstScalar(std::u16string_view text) {
 }
 
 bool canonicallyEqual(std::u16string_view a, std::u16string_view b) {
-  if (a == b) return true;
+  // Field values can be megabytes and are usually identical: compare the
+  // bytes at memory speed before anything else.
+  if (a.size() == b.size() &&
+      (a.data() == b.data() || a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0)) {
+    return true;
+  }
   // Some non-ASCII scalars decompose to ASCII (U+212A KELVIN SIGN is K), so
   // only two ASCII texts can be told apart without normalising.
   if (isAscii(a) && isAscii(b)) return false;
