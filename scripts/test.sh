@@ -17,3 +17,6 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCARETAKER_SANITIZE=
 ninja -C build/asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j"$jobs"
+
+echo "== fuzz (libFuzzer + AddressSanitizer + UndefinedBehaviorSanitizer, 60 s per target) =="
+bash fuzz/run.sh 60

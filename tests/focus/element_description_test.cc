@@ -261,9 +261,10 @@ std::string BuildAncestorChain(const std::vector<std::string>& roles) {
   json elements = json::object();
   for (std::size_t i = 1; i <= roles.size() + 1; ++i) {
     json attributes = json::object();
-    if (i <= roles.size()) attributes["AXParent"] = {{"element", "n" + std::to_string(i + 1)}};
+    const auto id = [](std::size_t n) { return std::string("n").append(std::to_string(n)); };
+    if (i <= roles.size()) attributes["AXParent"] = {{"element", id(i + 1)}};
     if (i >= 2 && !roles[i - 2].empty()) attributes["AXRole"] = roles[i - 2];
-    elements["n" + std::to_string(i)] = {{"pid", 501}, {"attributes", attributes}};
+    elements[id(i)] = {{"pid", 501}, {"attributes", attributes}};
   }
   return json{{"trusted", true}, {"elements", elements}}.dump();
 }
