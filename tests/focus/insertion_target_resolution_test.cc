@@ -349,7 +349,7 @@ TEST(FindBestEditableDescendant, WideTreeStopsAfter96Pops) {
     std::vector<std::string> children;
     Tree tree;
     for (int i = 0; i < 120; ++i) {
-      const std::string id = "c" + std::to_string(i);
+      const std::string id = std::string("c").append(std::to_string(i));
       children.push_back(id);
       if (i == index) {
         tree.stableTextArea(id);
@@ -374,7 +374,8 @@ TEST(FindBestEditableDescendant, WideTreeStopsAfter96Pops) {
 TEST(FindBestEditableDescendant, DepthLimitScoresButDoesNotExpand) {
   Tree tree;
   for (int depth = 0; depth < 7; ++depth) {
-    tree.container("g" + std::to_string(depth), "AXGroup", {"g" + std::to_string(depth + 1)});
+    tree.container(std::string("g").append(std::to_string(depth)), "AXGroup",
+                   {std::string("g").append(std::to_string(depth + 1))});
   }
   tree.stableTextArea("g7");  // at depth 7 below g0
   SimRun run(tree.scene());
