@@ -2,7 +2,8 @@
 # Where one caretaker-sim insert-text run spends its time: the binary's own
 # load / command / save sequence, each sample in a fresh process
 # (bench/insert_text_breakdown.cc), on the scenes bench/insert_process.sh
-# times (bench/make_field_scene.py), RUNS samples per field size, medians.
+# times with the value inline in the scene (bench/make_field_scene.py), RUNS
+# samples per field size, medians.
 # Prints a Markdown table per size.
 #   usage: bench/insert_breakdown.sh [build dir]   (default build-bench)
 #   environment: RUNS (default 5), SIZES (default "100 100000 10000000")
@@ -14,7 +15,7 @@ sizes=${SIZES:-100 100000 10000000}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 for size in $sizes; do
-  python3 bench/make_field_scene.py "$size" "$tmp/scene-$size.json"
+  python3 bench/make_field_scene.py "$size" "$tmp/scene-$size.json" inline
   for ((i = 0; i < runs; i++)); do "$build/bench/insert_text_breakdown" "$tmp/scene-$size.json"; done
 done >"$tmp/samples"
 python3 - "$tmp/samples" <<'PY'

@@ -6,7 +6,8 @@
 #   bash fuzz/run.sh [seconds per target, default 60]
 #
 # FUZZ_BUILD_DIR (default build/fuzz) and FUZZ_JOBS (default: all cores) set
-# where and how wide it builds. Logs, working corpora and any crashing input
+# where and how wide it builds; FUZZ_TARGETS (space-separated) runs only some
+# targets, so that long runs can be split across cores. Logs, working corpora and any crashing input
 # stay in the build directory; the committed corpus is never written to.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 jobs=${FUZZ_JOBS:-$(nproc)}
-targets=(run_fuzzer writer_fuzzer title_fuzzer spacing_fuzzer)
+read -r -a targets <<<"${FUZZ_TARGETS:-run_fuzzer writer_fuzzer title_fuzzer spacing_fuzzer}"
 
 if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then
   echo "fuzz: clang is missing (Debian packages: clang libclang-rt-14-dev)" >&2

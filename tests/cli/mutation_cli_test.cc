@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -133,6 +136,61 @@ TEST(MutationCli, GetFocusedElementReadsBackAnInsert) {
                        R"("selectionRange":{"length":0,"location":9},"success":true,)" + kFieldAfterInsert +
                        R"("usedMethod":"ax-inspect"})" + "\n");
   EXPECT_EQ(r.exitStatus, 0);
+}
+
+// A scene folder whose field keeps its value in a file of its own.
+class ValueFileScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/caretaker-value-file-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    json scene = singleLineField("", json::array({5, 0}));
+    textModelOf(scene).erase("value");
+    textModelOf(scene)["valueFile"] = "field.txt";
+    write("scene.json", scene.dump());
+    write("field.txt", "Grüße");
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  void write(const std::string& name, const std::string& bytes) { std::ofstream(folder_ + "/" + name) << bytes; }
+  std::string read(const std::string& name) {
+    std::stringstream s;
+    s << std::ifstream(folder_ + "/" + name).rdbuf();
+    return s.str();
+  }
+  ProcessResult run(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{CARETAKER_SIM_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return runProcess(argv, "", {"CARETAKER_SCENE=" + folder_ + "/scene.json"});
+  }
+
+  std::string folder_;
+};
+
+TEST_F(ValueFileScene, AnInsertIsWrittenBackToTheValueFile) {
+  const ProcessResult r = run({"insert-text", R"({"text":"hello"})"});
+  EXPECT_NE(r.out.find(R"("insertedRange":{"length":7,"location":5},)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"("success":true)"), std::string::npos) << r.out;
+  EXPECT_EQ(read("field.txt"), "Grüße hello ");
+  const json after = json::parse(read("scene.json"));
+  EXPECT_EQ(after["elements"]["field"]["text"]["valueFile"], "field.txt");
+  EXPECT_FALSE(after["elements"]["field"]["text"].contains("value"));
+  EXPECT_EQ(after["elements"]["field"]["text"]["selection"], json::array({12, 0}));
+
+  const ProcessResult readBack = run({"get-focused-element"});
+  EXPECT_NE(readBack.out.find(R"("valueLength":12,)"), std::string::npos) << readBack.out;
+  EXPECT_EQ(read("field.txt"), "Grüße hello ");
+}
+
+TEST_F(ValueFileScene, AMissingValueFileFailsTheRunWithoutTouchingTheScene) {
+  std::filesystem::remove(folder_ + "/field.txt");
+  const std::string before = read("scene.json");
+  const ProcessResult r = run({"insert-text", R"({"text":"hello"})"});
+  EXPECT_NE(r.out.find(R"("reason":"unexpected_error")"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("field.txt: cannot be read"), std::string::npos) << r.out;
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(read("scene.json"), before);
 }
 
 }  // namespace

@@ -1,5 +1,16 @@
 #include "platform/sim/sim_state.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/sim/heap_reserve.h"
 #include "text/utf.h"
 
 namespace caretaker::platform::sim {
@@ -15,10 +26,72 @@ json rangeToJson(const std::optional<RangePayload>& r) {
   return json::array({r->location, r->length});
 }
 
-SimTextModel textModelFromJson(const json& t, const std::string& id, const std::string& origin) {
+std::string resolveInFolder(const std::string& folder, const std::string& name) {
+  if (folder.empty() || name.starts_with('/')) return name;
+  return folder + "/" + name;
+}
+
+// Values from this size on get a heap backed by huge pages.
+constexpr std::size_t kLargeValueBytes = std::size_t{1} << 20;
+
+// A value file's text. The file is mapped rather than read: a value of
+// megabytes is converted straight from the page cache, with no copy of its
+// bytes on the heap.
+std::u16string readTextFile(const std::string& path, const std::string& what) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw SceneError(what + ": cannot be read (" + std::strerror(errno) + ")");
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw SceneError(what + ": cannot be read (not a regular file)");
+  }
+  const auto size = static_cast<std::size_t>(info.st_size);
+  if (size == 0) {
+    ::close(fd);
+    return {};
+  }
+  // The text becomes UTF-16 (twice the bytes), and a write makes a second
+  // copy of that; the sim's own copy of the application's text comes on top.
+  if (size >= kLargeValueBytes) reserveHugePageHeap(size * 8);
+  void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  const int mapError = errno;
+  ::close(fd);
+  if (bytes == MAP_FAILED) throw SceneError(what + ": cannot be read (" + std::strerror(mapError) + ")");
+  ::madvise(bytes, size, MADV_SEQUENTIAL);
+  std::u16string text = text::utf8ToUtf16Lossy(std::string_view(static_cast<const char*>(bytes), size));
+  ::munmap(bytes, size);
+  return text;
+}
+
+bool hasUnpairedSurrogate(std::u16string_view units) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t u = units[i];
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+        ++i;
+        continue;
+      }
+      return true;
+    }
+    if (u >= 0xDC00 && u <= 0xDFFF) return true;
+  }
+  return false;
+}
+
+SimTextModel textModelFromJson(const json& t, const std::string& id, const std::string& origin,
+                               const std::string& folder) {
   SimTextModel m;
   if (!t.is_object()) throw SceneError(origin + ": element " + id + ": text must be an object");
-  if (t.contains("value") && t["value"].is_string()) m.value = ax::shareText(toU16(t["value"]));
+  if (t.contains("valueFile")) {
+    if (!t["valueFile"].is_string() || t["valueFile"].get_ref<const std::string&>().empty())
+      throw SceneError(origin + ": element " + id + ": valueFile must name a file");
+    m.valueFile = t["valueFile"].get<std::string>();
+    const std::string path = resolveInFolder(folder, m.valueFile);
+    m.value = ax::shareText(readTextFile(path, origin + ": value file " + path));
+    m.valueAsInFile = m.value;
+  } else if (t.contains("value") && t["value"].is_string()) {
+    m.value = ax::shareText(toU16(t["value"]));
+  }
   if (t.contains("selection")) m.selection = rangeFromJson(t["selection"]);
   if (t.contains("selectedTextWrite")) m.selectedTextWrite = t["selectedTextWrite"];
   if (t.contains("valueWrite")) m.valueWrite = t["valueWrite"];
@@ -43,8 +116,9 @@ json fromU16(const std::u16string& text) {
   return json{{"utf16", units}};
 }
 
-SimState SimState::fromJson(const std::string& jsonText, const std::string& origin) {
+SimState SimState::fromJson(const std::string& jsonText, const std::string& origin, const std::string& folder) {
   SimState s;
+  s.folder = folder;
   try {
     s.scene = json::parse(jsonText);
   } catch (const json::parse_error& e) {
@@ -60,7 +134,7 @@ SimState SimState::fromJson(const std::string& jsonText, const std::string& orig
       if (!it.value().is_object()) throw SceneError(origin + ": element " + it.key() + " must be an object");
       SimElement e{it.key(), std::move(it.value()), std::nullopt, {}};
       if (e.spec.contains("text")) {
-        e.text = textModelFromJson(e.spec["text"], it.key(), origin);
+        e.text = textModelFromJson(e.spec["text"], it.key(), origin, folder);
         e.spec["text"].erase("value");
       }
       s.elements.emplace(it.key(), std::move(e));
@@ -70,7 +144,7 @@ SimState SimState::fromJson(const std::string& jsonText, const std::string& orig
   return s;
 }
 
-json SimState::toJson() const {
+json SimState::toJson(std::vector<ValueFileWrite>* valueFiles) const {
   json out = scene;
   json elementsOut = json::object();
   for (const auto& [id, e] : elements) {
@@ -80,7 +154,16 @@ json SimState::toJson() const {
       // A write still pending shows as applied once the run is over.
       const auto& value = e.text->pendingValue ? e.text->pendingValue : e.text->value;
       const auto& selection = e.text->pendingValue ? e.text->pendingSelection : e.text->selection;
-      t["value"] = value ? fromU16(*value) : json(nullptr);
+      const bool inFile = valueFiles && value && !e.text->valueFile.empty();
+      if (inFile && value == e.text->valueAsInFile) {
+        t.erase("value");
+      } else if (inFile && !hasUnpairedSurrogate(*value)) {
+        valueFiles->push_back({resolveInFolder(folder, e.text->valueFile), value});
+        t.erase("value");
+      } else {
+        t.erase("valueFile");
+        t["value"] = value ? fromU16(*value) : json(nullptr);
+      }
       t["selection"] = rangeToJson(selection);
       spec["text"] = t;
     }

@@ -24,6 +24,11 @@ class SceneError : public std::runtime_error {
 // The text a field holds, with the behaviour of the application behind it.
 struct SimTextModel {
   ax::SharedText value;  // null: no value
+  // Where the value lives when the scene keeps it in a file of its own (a
+  // path relative to the scene's folder, as the scene names it); empty when
+  // the value is inline.
+  std::string valueFile;
+  ax::SharedText valueAsInFile;  // what the file held when loaded: unchanged values are not rewritten
   std::optional<RangePayload> selection;
   json selectedTextWrite = "apply";  // "apply", "ignore", {"applyAfterReads":n}, {"reject":code[,"valueBecomes":s]}
   json valueWrite = "apply";         // "apply", "ignore", {"applyAfterReads":n}, {"reject":code[,"valueBecomes":s]}
@@ -45,12 +50,24 @@ struct SimElement {
 
 // The whole simulated desktop: the scene as loaded, the mutable state the
 // run changes, and the logs the run appends to.
+// A field value to be written to its own file when the scene is saved.
+struct ValueFileWrite {
+  std::string path;    // resolved against the scene's folder
+  ax::SharedText text; // holds no unpaired surrogate
+};
+
 class SimState {
  public:
-  // Loads a scene from JSON text; `origin` names it in error messages.
-  static SimState fromJson(const std::string& jsonText, const std::string& origin);
-  // The scene with this run's changes and logs, for writing back.
-  json toJson() const;
+  // Loads a scene from JSON text; `origin` names it in error messages and
+  // `folder` is where value files named by the scene are found ("" for the
+  // working directory). Raises SceneError.
+  static SimState fromJson(const std::string& jsonText, const std::string& origin, const std::string& folder = "");
+  // The scene with this run's changes and logs, for writing back. With
+  // `valueFiles`, a value the scene keeps in a file of its own is handed
+  // there instead of into the document; without, every value is inline, so
+  // the document stands alone. A value that is not valid Unicode (a lone
+  // surrogate) or is null cannot live in a text file and is always inline.
+  json toJson(std::vector<ValueFileWrite>* valueFiles = nullptr) const;
 
   SimElement* element(const std::string& id);
   SimElement& elementOrCreate(const std::string& id);
@@ -61,6 +78,7 @@ class SimState {
   static const json& resolveDynamic(const json& v, int readIndex);
 
   json scene;
+  std::string folder;  // the scene's folder, for value files
   std::map<std::string, SimElement> elements;
   int frontmostQueries = 0;
   int secureInputQueries = 0;
