@@ -3,9 +3,13 @@
 # Idempotent: asks apt only for what is missing.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libicu-dev nlohmann-json3-dev libgtest-dev libgmock-dev clang libclang-rt-14-dev)
+packages=(g++ cmake ninja-build pkg-config libicu-dev nlohmann-json3-dev libgtest-dev libgmock-dev clang libclang-rt-14-dev
+  # the Linux desktop backend
+  libdbus-1-dev libx11-dev libxtst-dev libxfixes-dev
+  # a private headless desktop with real applications, for the desktop tests and the demo
+  xvfb dbus dbus-x11 at-spi2-core zenity x11-utils)
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libbenchmark-dev hyperfine time)
+  packages+=(libbenchmark-dev hyperfine time xdotool python3-pyatspi)
 fi
 
 missing=()

@@ -1,7 +1,7 @@
 #include <malloc.h>
 
 #include "cli/run.h"
-#include "platform/none/none_platform.h"
+#include "platform/linux/desktop_platform.h"
 
 int main(int argc, char** argv) {
   // Large field values are copied a few times per run; served from the heap
@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
   const std::vector<std::string> arguments(argv, argv + argc);
-  auto platform = caretaker::platform::none::makeNonePlatform(argc > 0 ? argv[0] : "");
+  auto platform = caretaker::platform::linux_desktop::makeDesktopPlatform(argc > 0 ? argv[0] : "");
   caretaker::cli::FdSink out(1);
   return caretaker::cli::run(arguments, caretaker::cli::readAllStandardInput, out, *platform);
 }
