@@ -1,0 +1,394 @@
+"""Scenarios of the helper against real applications on the private desktop.
+
+Run through tests/desktop/run.sh, which starts the desktop first:
+
+    tests/desktop/run.sh build/release/caretaker                 # all
+    tests/desktop/run.sh build/release/caretaker entry_insert    # one
+
+Each scenario starts its own applications, drives them with the helper and
+checks the outcome in the application itself (its accessibility tree, what it
+prints when closed, the X server's key state), not only in the helper's
+response. Each one ends the applications it started.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from desktop_lib import (App, Failure, Helper, activate, caps_lock_on, check, click_button,  # noqa: E402
+                         expect, field_state, find_role, key, target_of, utf16_length, wait_until)
+
+SCENARIOS = {}
+
+
+def scenario(function):
+    SCENARIOS[function.__name__] = function
+    return function
+
+
+class Context:
+    def __init__(self, binary, verbose):
+        self.apps = []
+        self.helper = Helper(binary, self.log)
+        self.lines = []
+        self.verbose = verbose
+        self.setup_seconds = None
+        self.started = time.monotonic()
+
+    def log(self, line):
+        self.lines.append(line)
+        if self.verbose:
+            print("    " + line, flush=True)
+
+    def app(self, args, name):
+        app = App(args, name)
+        self.apps.append(app)
+        return app
+
+    def ready(self):
+        """Marks the end of the scenario's setup (applications up and focused)."""
+        if self.setup_seconds is None:
+            self.setup_seconds = time.monotonic() - self.started
+
+    def close(self):
+        for app in self.apps:
+            app.stop()
+
+
+def entry(ctx, name, text="Name", initial=None):
+    args = ["zenity", "--entry", f"--title={name}", f"--text={text}"]
+    if initial is not None:
+        args.append(f"--entry-text={initial}")
+    return ctx.app(args, f"zenity entry '{name}'")
+
+
+# ------------------------------------------------------------------ harness
+
+@scenario
+def harness(ctx):
+    """The desktop itself, without the helper: the entry is found through the
+    accessibility tree, xdotool types into it, zenity prints it on Return."""
+    app = entry(ctx, "Harness", initial="Hello")
+    app.wait_ready()
+    ctx.ready()
+    state = app.field()
+    check(state["text"] == "Hello", f"entry holds {state['text']!r}")
+    key("End")
+    wait_until("the caret at the end", lambda: app.field()["caret"] == 5, timeout=5)
+    # ASCII only: xdotool types characters outside the keymap by remapping a
+    # spare keycode, and GTK sometimes reads that key with the old mapping.
+    subprocess.run(["xdotool", "type", "--delay", "15", " world"], check=True, timeout=20)
+    app.wait_text("Hello world", "the typed text")
+    key("Return")
+    out = app.wait_exit()
+    check(out == "Hello world\n", f"zenity printed {out!r}")
+
+
+# ------------------------------------------------------ single-line entry
+
+@scenario
+def entry_insert(ctx):
+    """Describe, move the caret, insert with spacing, read the selection,
+    replace the selection and a range; zenity prints the final value."""
+    app = entry(ctx, "Entry", initial="Hello")
+    app.wait_ready()
+    ctx.ready()
+    ct = ctx.helper
+
+    described = ct.run("describe-focused-element")
+    expect(described, "describe-focused-element", success=True, usedMethod="ax-inspect")
+    info = described["targetInfo"]
+    for name, wanted in (("role", "AXTextField"), ("pid", app.pid), ("valueLength", 5), ("secure", False),
+                         ("editable", True), ("deliveryBucket", "plain_native"), ("windowTitle", "Entry"),
+                         ("windowId", app.window)):
+        check(info.get(name) == wanted, f"describe: targetInfo.{name} is {info.get(name)!r}, expected {wanted!r}")
+    # GTK selects an entry's text when it takes the focus.
+    check(described.get("selectionRange") == {"location": 0, "length": 5},
+          f"describe: selectionRange {described.get('selectionRange')} but zenity shows {app.field()['selection']}")
+
+    moved = ct.run("set-selection", {"range": {"location": 5, "length": 0}})
+    expect(moved, "set-selection to the end", success=True, usedMethod="ax-set-selection",
+           selectionRange={"location": 5, "length": 0})
+    state = app.field()
+    check(state["caret"] == 5 and state["selection"] is None, f"zenity after set-selection: {state}")
+
+    inserted = ct.run("insert-text", {"text": "world", "expectedTarget": target_of(described)})
+    expect(inserted, "insert-text", success=True, usedMethod="ax-value-selection",
+           insertedRange={"location": 5, "length": 7}, selectionRange={"location": 12, "length": 0})
+    check("reason" not in inserted, f"insert-text: qualified success {inserted.get('reason')}")
+    state = app.field()
+    check(state["text"] == "Hello world ", f"zenity holds {state['text']!r} after insert-text")
+    check(state["caret"] == 12, f"zenity's caret is at {state['caret']} after insert-text, expected 12")
+
+    selection = ct.run("get-selection")
+    expect(selection, "get-selection", success=True, usedMethod="ax-selection",
+           selectionRange={"location": 12, "length": 0})
+
+    selected = ct.run("set-selection", {"range": {"location": 0, "length": 5}})
+    expect(selected, "set-selection of Hello", success=True, selectionRange={"location": 0, "length": 5})
+    check(app.field()["selection"] == (0, 5), f"zenity's selection is {app.field()['selection']}")
+
+    replaced = ct.run("replace-selection", {"text": "Howdy"})
+    expect(replaced, "replace-selection", success=True, insertedRange={"location": 0, "length": 5})
+    check(app.field()["text"] == "Howdy world ", f"zenity holds {app.field()['text']!r} after replace-selection")
+
+    ranged = ct.run("replace-selection", {"text": "there", "range": {"location": 6, "length": 5}})
+    expect(ranged, "replace-selection with a range", success=True, insertedRange={"location": 6, "length": 5})
+    check(app.field()["text"] == "Howdy there ", f"zenity holds {app.field()['text']!r} after the range")
+
+    refused = ct.run("set-selection", {"range": {"location": 10, "length": 5}})
+    expect(refused, "set-selection past the end", success=False, reason="invalid_range")
+    check(app.field()["text"] == "Howdy there ", "a refused set-selection changed the text")
+
+    key("Return")
+    out = app.wait_exit()
+    check(out == "Howdy there \n", f"zenity printed {out!r}, expected 'Howdy there \\n'")
+
+
+# --------------------------------------------------------------- password
+
+@scenario
+def password_refused(ctx):
+    """A password entry is described as secure and never written."""
+    app = ctx.app(["zenity", "--password", "--title=Login"], "zenity password")
+    app.wait_ready(roles={"password text"})
+    ctx.ready()
+    ct = ctx.helper
+
+    described = ct.run("describe-focused-element")
+    expect(described, "describe-focused-element", success=True)
+    check(described["targetInfo"].get("secure") is True, f"password field not secure: {described['targetInfo']}")
+
+    for command in ("insert-text", "replace-selection"):
+        refused = ct.run(command, {"text": "hunter2"})
+        expect(refused, command, success=False, reason="secure_field", usedMethod="ax-value-selection")
+        check(refused["details"]["chosenStrategy"] == "rejected-secure-field", f"{command}: {refused['details']}")
+        count = find_role(app.pid, "password text").queryText().characterCount
+        check(count == 0, f"{command}: the password field holds {count} characters")
+
+    key("Return")
+    out = app.wait_exit()
+    check(out == "\n", f"zenity printed a non-empty password ({len(out) - 1} characters)")
+
+
+# -------------------------------------------------------------- text view
+
+@scenario
+def textview_paste(ctx):
+    """A multi-line text view refuses a direct insert; the pasteboard and the
+    guarded paste shortcut deliver the text."""
+    app = ctx.app(["zenity", "--text-info", "--editable", "--title=Notes"], "zenity text-info")
+    node = app.wait_ready(roles={"text"}, grab="text")
+    ctx.ready()
+    ct = ctx.helper
+    text = "See you at eight."
+
+    refused = ct.run("insert-text", {"text": text})
+    expect(refused, "insert-text into a text view", success=False, reason="multiline_paste_first")
+    check(field_state(node)["text"] == "", "the text view changed after a refused insert")
+
+    written = ct.run("write-pasteboard", {"text": text, "sourceBundleIdentifier": "org.example.Dictation"})
+    expect(written, "write-pasteboard", success=True, usedMethod="pasteboard-write")
+    check(written["pasteboard"]["textVerified"] is True, f"write-pasteboard: {written['pasteboard']}")
+
+    front = ct.run("describe-frontmost-application")
+    expect(front, "describe-frontmost-application", success=True, usedMethod="frontmost-application")
+    check(front["targetInfo"].get("pid") == app.pid, f"frontmost pid {front['targetInfo'].get('pid')}, zenity is {app.pid}")
+
+    pasted = ct.run("trigger-paste-shortcut", {"text": text, "pasteGuard": target_of(front)})
+    expect(pasted, "trigger-paste-shortcut", success=True, usedMethod="cg-event-paste-shortcut-guarded")
+    wait_until("the pasted text in the text view", lambda: field_state(node)["text"] == text, timeout=5)
+
+    # The guard names the text view's application: with another one in front,
+    # nothing is pasted.
+    other = entry(ctx, "Other")
+    other.wait_ready()
+    blocked = ct.run("trigger-paste-shortcut", {"text": text, "pasteGuard": target_of(front)})
+    expect(blocked, "guarded paste into another application", success=False, reason="target_changed_before_paste")
+    time.sleep(0.3)
+    check(other.field()["text"] == "", f"the other entry got {other.field()['text']!r}")
+    other.stop()
+
+    activate(app.window)
+    click_button(app.pid, "OK")
+    out = app.wait_exit()
+    check(out.rstrip("\n") == text, f"zenity printed {out!r}")
+
+
+# ----------------------------------------------------------------- typing
+
+@scenario
+def type_text(ctx):
+    """Accented letters and an emoji, each arriving, at the default pause."""
+    app = entry(ctx, "Typing")
+    app.wait_ready()
+    ctx.ready()
+    ct = ctx.helper
+    text = "Grüße café ñ 😀"
+
+    described = ct.run("describe-focused-element")
+    expect(described, "describe-focused-element", success=True)
+    target = {"pid": app.pid, "windowId": described["targetInfo"].get("windowId", 0)}
+    typed = ct.run("type-text", {"text": text, "expectedTarget": target})
+    expect(typed, "type-text", success=True, usedMethod="cg-event-unicode-typing")
+    typing = typed["typing"]
+    check(typing["totalUnits"] == utf16_length(text) and typing["typedUnits"] == utf16_length(text)
+          and typing["typedCharacters"] == len(text), f"type-text counts: {typing}")
+    check(typing["durationMs"] >= 4 * len(text), f"type-text took {typing['durationMs']} ms: no default pause")
+    app.wait_text(text, "the typed text in zenity")
+    key("Return")
+    out = app.wait_exit()
+    check(out == text + "\n", f"zenity printed {out!r}")
+
+
+@scenario
+def type_focus_changed(ctx):
+    """Typing stops when another window takes the focus; what was typed stays
+    in the first window and the second gets (almost) nothing."""
+    first = entry(ctx, "First")
+    first.wait_ready()
+    second = entry(ctx, "Second")
+    second.wait_ready()
+    activate(first.window)
+    first.wait_ready()
+    ctx.ready()
+    text = "abcdefghijklmnopqrstuvwxyz" * 3
+
+    pending = ctx.helper.start("type-text", {"text": text, "charDelayMs": 50,
+                                             "expectedTarget": {"pid": first.pid, "windowId": first.window}})
+    time.sleep(1.0)
+    activate(second.window)
+    typed = pending.result(timeout=30)
+    expect(typed, "type-text", success=False, reason="typing_aborted", message="Typing stopped: focus_changed.")
+    typing = typed["typing"]
+    check(typing.get("abortReason") == "focus_changed", f"typing: {typing}")
+    count = typing["typedUnits"]
+    check(0 < count < len(text), f"typed {count} of {len(text)} characters")
+    got = first.field()["text"]
+    check(got == text[:count], f"the first window holds {got!r}, the helper reports {count} typed")
+    stray = second.field()["text"]
+    check(len(stray) <= 1, f"the second window received {stray!r} after the focus moved")
+
+
+# -------------------------------------------------------------- caps lock
+
+@scenario
+def caps_lock(ctx):
+    """Caps lock on and off; the X server's keyboard state shows it."""
+    ctx.ready()
+    ct = ctx.helper
+    try:
+        for wanted in (True, False, True, False):
+            done = ct.run("set-caps-lock-state", {"capsLockEnabled": wanted})
+            expect(done, f"set-caps-lock-state {wanted}", success=True, usedMethod="caps-lock-set",
+                   capsLock={"enabled": wanted})
+            check(caps_lock_on() == wanted, f"xset q shows caps lock {'off' if wanted else 'on'}")
+            read = ct.run("get-caps-lock-state")
+            expect(read, "get-caps-lock-state", success=True, usedMethod="caps-lock-get",
+                   capsLock={"enabled": wanted})
+        missing = ct.run("set-caps-lock-state", {})
+        expect(missing, "set-caps-lock-state without a state", success=False, reason="invalid_arguments")
+    finally:
+        if caps_lock_on():
+            key("Caps_Lock")
+
+
+# --------------------------------------------------------- target changed
+
+@scenario
+def target_changed(ctx):
+    """An insert aimed at one application while another has the focus is
+    refused and describes what has the focus now; neither field changes."""
+    first = entry(ctx, "First", initial="one")
+    first.wait_ready()
+    described = ctx.helper.run("describe-focused-element")
+    expect(described, "describe-focused-element", success=True)
+    second = entry(ctx, "Second", initial="two")
+    second.wait_ready()
+    ctx.ready()
+
+    refused = ctx.helper.run("insert-text", {"text": "hello", "expectedTarget": target_of(described)})
+    expect(refused, "insert-text", success=False, reason="target_changed",
+           message="Focused element changed since the previous operation.")
+    check(refused["targetInfo"].get("pid") == second.pid, f"target_changed names pid {refused['targetInfo'].get('pid')}")
+    check(second.field()["text"] == "two", f"the focused entry holds {second.field()['text']!r}")
+    activate(first.window)
+    check(first.wait_ready() and first.field()["text"] == "one", f"the first entry holds {first.field()['text']!r}")
+
+
+# ------------------------------------------------------------------- web
+
+WEB_PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>Web field</title></head>
+<body><label>Name <input id="name" value="web" autofocus></label></body></html>"""
+
+
+@scenario
+def web_cautious(ctx):
+    """A text field in a web page is refused as web content."""
+    folder = tempfile.mkdtemp(prefix="caretaker-web-")
+    page = os.path.join(folder, "field.html")
+    with open(page, "w", encoding="utf-8") as handle:
+        handle.write(WEB_PAGE)
+    browser = "chromium" if subprocess.run(["which", "chromium"], capture_output=True).returncode == 0 else None
+    check(browser is not None, "chromium is not installed (apt-get install chromium)")
+    app = ctx.app([browser, "--force-renderer-accessibility", "--no-sandbox", "--no-first-run",
+                   "--no-default-browser-check", "--disable-gpu", "--disable-background-networking",
+                   "--disable-component-update", "--disable-sync", "--password-store=basic",
+                   "--ozone-platform=x11", f"--user-data-dir={folder}/profile", "--window-size=1000,700",
+                   "file://" + page], "chromium")
+    try:
+        node = app.wait_ready(roles={"entry"}, timeout=60)
+        ctx.ready()
+        refused = ctx.helper.run("insert-text", {"text": "hello"})
+        expect(refused, "insert-text into a web field", success=False, reason="rich_editor_cautious_skip")
+        check(field_state(node)["text"] == "web", f"the web field holds {field_state(node)['text']!r}")
+    finally:
+        app.stop()
+        subprocess.run(["rm", "-rf", folder])
+
+
+# ------------------------------------------------------------------ runner
+
+def main(argv):
+    if len(argv) < 2:
+        print(f"usage: {argv[0]} <caretaker> [scenario ...] (scenarios: {' '.join(SCENARIOS)})", file=sys.stderr)
+        return 2
+    binary = argv[1]
+    names = argv[2:] or list(SCENARIOS)
+    unknown = [n for n in names if n not in SCENARIOS]
+    if unknown:
+        print(f"unknown scenario(s): {' '.join(unknown)}; known: {' '.join(SCENARIOS)}", file=sys.stderr)
+        return 2
+    verbose = os.environ.get("CARETAKER_DESKTOP_VERBOSE") == "1"
+    passed = failed = 0
+    for name in names:
+        ctx = Context(binary, verbose)
+        print(f"== {name}", flush=True)
+        try:
+            SCENARIOS[name](ctx)
+            outcome = "PASS"
+            passed += 1
+        except Exception as error:  # a failed check or a broken tool: report, go on
+            outcome = "FAIL"
+            failed += 1
+            message = str(error) if isinstance(error, Failure) else traceback.format_exc()
+            if not verbose:
+                for line in ctx.lines[-6:]:
+                    print("    " + line)
+            print(f"   {message}")
+        finally:
+            ctx.close()
+        setup = f"{ctx.setup_seconds:.1f}" if ctx.setup_seconds is not None else "-"
+        total = time.monotonic() - ctx.started
+        print(f"{outcome} {name} (setup {setup} s, total {total:.1f} s)", flush=True)
+    print(f"{passed} passed, {failed} failed")
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
