@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the helper and runs every test through CTest, twice: a normal build,
-# then a build under AddressSanitizer + UndefinedBehaviorSanitizer.
+# then a build under AddressSanitizer + UndefinedBehaviorSanitizer; then the
+# fuzz targets for a minute each, and the scenarios on real applications on a
+# private headless desktop with both builds' binaries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --web
 jobs=$(nproc)
 
 echo "== build and test (release) =="
@@ -20,3 +22,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 echo "== fuzz (libFuzzer + AddressSanitizer + UndefinedBehaviorSanitizer, 60 s per target) =="
 bash fuzz/run.sh 60
+
+echo "== real applications on a private headless desktop (release, then sanitizers) =="
+bash tests/desktop/run.sh build/release/caretaker
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  bash tests/desktop/run.sh build/asan/caretaker

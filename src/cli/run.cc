@@ -34,6 +34,7 @@ int run(const std::vector<std::string>& arguments, const std::function<std::stri
   } catch (...) {
     response = failureResponse(context, "unexpected_error", "Unknown failure.");
   }
+  platform.runFinished();
   writeResponse(response, out, [&] { return context.permissionStatus(); });
   return 0;
 }

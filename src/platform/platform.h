@@ -24,6 +24,9 @@ class Platform {
   virtual KeyboardEvents& keyboard() = 0;
   virtual HidSystem& hid() = 0;
   virtual Clock& clock() = 0;
+  // Called once the run's response is ready, before it is written: a
+  // backend hands over here what must outlive the process.
+  virtual void runFinished() {}
 };
 
 }  // namespace caretaker::platform

@@ -294,11 +294,19 @@ class Helper:
 class _Pending:
     def __init__(self, helper, command, payload, process):
         self.helper, self.command, self.payload, self.process = helper, command, payload, process
-        self.stdin = json.dumps(payload, ensure_ascii=False).encode() if payload is not None else b""
+        # The payload goes in at once: the helper reads it before it does
+        # anything, and a scenario may act on the desktop while it runs.
+        stdin = json.dumps(payload, ensure_ascii=False).encode() if payload is not None else b""
+        try:
+            process.stdin.write(stdin)
+            process.stdin.close()
+        except BrokenPipeError:
+            pass
+        process.stdin = None  # closed: communicate() must not touch it
 
     def result(self, timeout=30.0):
         try:
-            out, err = self.process.communicate(self.stdin, timeout=timeout)
+            out, err = self.process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.communicate()

@@ -101,7 +101,8 @@ ProcessResult runSim(const std::string& sceneJson, const std::vector<std::string
 ProcessResult runCaretaker(const std::vector<std::string>& arguments, const std::string& standardInput) {
   std::vector<std::string> argv{CARETAKER_BINARY};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return runProcess(argv, standardInput);
+  // Whatever desktop the tests run under, these runs see none.
+  return runProcess(argv, standardInput, {"DISPLAY=", "AT_SPI_BUS_ADDRESS=", "DBUS_SESSION_BUS_ADDRESS="});
 }
 
 }  // namespace caretaker::testing

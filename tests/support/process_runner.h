@@ -23,7 +23,8 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const std::s
 ProcessResult runSim(const std::string& sceneJson, const std::vector<std::string>& arguments,
                      const std::string& standardInput = "");
 
-// Runs the production binary (no desktop here). `arguments` start with the command name.
+// Runs the production binary with no desktop in reach (no display, no
+// session or accessibility bus). `arguments` start with the command name.
 ProcessResult runCaretaker(const std::vector<std::string>& arguments, const std::string& standardInput = "");
 
 }  // namespace caretaker::testing

@@ -1,11 +1,69 @@
 #include "platform/linux/desktop_platform.h"
 
+#include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/x11_caps_lock.h"
+#include "platform/linux/x11_clipboard.h"
+#include "platform/linux/x11_display.h"
+#include "platform/linux/x11_keyboard.h"
+#include "platform/linux/x11_secure_input.h"
+#include "platform/linux/x11_window_lookup.h"
+#include "platform/linux/x11_workspace.h"
+#include "platform/linux_process_info.h"
 #include "platform/none/none_platform.h"
+#include "platform/system_clock.h"
 
 namespace caretaker::platform::linux_desktop {
+namespace {
+
+class DesktopPlatform : public Platform {
+ public:
+  DesktopPlatform(const std::string& argument0, std::unique_ptr<X11Display> display,
+                  std::unique_ptr<AtspiAccessibility> accessibility)
+      : display_(std::move(display)),
+        accessibility_(std::move(accessibility)),
+        workspace_(*display_, [this](std::int32_t pid) { return accessibility_->applicationName(pid); }),
+        process_(argument0),
+        secureInput_(*display_),
+        clipboard_(*display_),
+        keyboard_(*display_),
+        capsLock_(*display_) {}
+
+  AccessibilityApi& accessibility() override { return *accessibility_; }
+  Workspace& workspace() override { return workspace_; }
+  ProcessInfo& process() override { return process_; }
+  SecureInput& secureInput() override { return secureInput_; }
+  Pasteboard& pasteboard() override { return clipboard_; }
+  KeyboardEvents& keyboard() override { return keyboard_; }
+  HidSystem& hid() override { return capsLock_; }
+  Clock& clock() override { return clock_; }
+  // What this run put on the clipboard outlives the process.
+  void runFinished() override { clipboard_.handOver(); }
+
+ private:
+  std::unique_ptr<X11Display> display_;
+  std::unique_ptr<AtspiAccessibility> accessibility_;
+  X11Workspace workspace_;
+  LinuxProcessInfo process_;
+  X11SecureInput secureInput_;
+  X11Clipboard clipboard_;
+  X11Keyboard keyboard_;
+  X11CapsLock capsLock_;
+  SystemClock clock_;
+};
+
+}  // namespace
 
 std::unique_ptr<Platform> makeDesktopPlatform(const std::string& argument0) {
-  return none::makeNonePlatform(argument0);
+  auto display = openX11Display();
+  if (!display) return none::makeNonePlatform(argument0);
+  X11Display* x11 = display.get();
+  WindowSystemHooks hooks{
+      [x11] { return activeWindowPid(*x11); },
+      [x11](const WindowHint& hint) { return findWindowId(*x11, hint); },
+  };
+  auto accessibility = AtspiAccessibility::connect(std::move(hooks));
+  if (!accessibility) return none::makeNonePlatform(argument0);
+  return std::make_unique<DesktopPlatform>(argument0, std::move(display), std::move(accessibility));
 }
 
 }  // namespace caretaker::platform::linux_desktop

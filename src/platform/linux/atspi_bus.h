@@ -1,0 +1,76 @@
+#pragma once
+
+#include <dbus/dbus.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "ax/value.h"
+#include "platform/linux/atspi_message.h"
+
+namespace caretaker::platform::linux_desktop {
+
+// The longest wait for any one reply. A run makes tens of calls, and one
+// hung application must not hold the helper past its own deadline.
+inline constexpr int kCallTimeoutMs = 250;
+
+// The error code for a D-Bus error name: a vanished application or object is
+// a dead element, a missing method or interface an unsupported attribute, no
+// reply in time a call that cannot complete.
+ax::AXError errorCodeForDbusError(std::string_view errorName);
+
+// Whether a D-Bus error means the peer did not answer in time.
+bool isTimeoutError(std::string_view errorName);
+
+// The answer to one call: a reply, or an error code (and the D-Bus error name
+// when the peer sent one).
+struct CallResult {
+  ax::AXError error = ax::kAXErrorSuccess;
+  Message reply;
+  std::string errorName;
+  bool ok() const { return error == ax::kAXErrorSuccess && reply != nullptr; }
+};
+
+// One private connection to a message bus (the accessibility bus or the
+// session bus). Every call waits at most kCallTimeoutMs; once a bus name has
+// failed to answer in time, every further call to it fails at once. Nothing
+// is printed and a lost connection never ends the process.
+class DbusLink {
+ public:
+  // Connects to `address` and registers with its bus daemon; null on failure.
+  static std::unique_ptr<DbusLink> open(const std::string& address);
+  // The session bus (DBUS_SESSION_BUS_ADDRESS, else $XDG_RUNTIME_DIR/bus);
+  // null when there is none. Never autolaunches a bus.
+  static std::unique_ptr<DbusLink> openSession();
+  ~DbusLink();
+  DbusLink(const DbusLink&) = delete;
+  DbusLink& operator=(const DbusLink&) = delete;
+
+  // Sends `request` to its destination and waits for the reply. A null
+  // request (invalid arguments) is kAXErrorIllegalArgument.
+  CallResult call(Message request);
+  // Whether the bus name has timed out before (its calls fail at once).
+  bool isDead(const std::string& busName) const { return dead_.count(busName) != 0; }
+  // The process id behind a bus name, asked of the bus daemon; cached.
+  std::optional<std::int32_t> pidOf(const std::string& busName);
+  // Reads a property (org.freedesktop.DBus.Properties.Get); the reply holds
+  // the variant.
+  CallResult getProperty(const std::string& bus, const std::string& path, const char* interface,
+                         const char* property);
+  // Round trips made so far (for measurements).
+  int roundTrips() const { return roundTrips_; }
+
+ private:
+  explicit DbusLink(DBusConnection* connection) : connection_(connection) {}
+  DBusConnection* connection_;
+  std::set<std::string> dead_;
+  std::map<std::string, std::int32_t> pids_;
+  int roundTrips_ = 0;
+};
+
+}  // namespace caretaker::platform::linux_desktop

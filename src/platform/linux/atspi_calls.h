@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ax/value.h"
+#include "platform/linux/atspi_bus.h"
+#include "platform/linux/atspi_roles.h"
+#include "platform/linux/window_hint.h"
+
+namespace caretaker::platform::linux_desktop {
+
+// The answer of one AT-SPI call: a value, or an error code.
+template <class T>
+struct Answer {
+  ax::AXError error = ax::kAXErrorFailure;
+  T value{};
+  bool ok() const { return error == ax::kAXErrorSuccess; }
+  static Answer of(T v) { return {ax::kAXErrorSuccess, std::move(v)}; }
+  static Answer fail(ax::AXError e) { return {e == ax::kAXErrorSuccess ? ax::kAXErrorFailure : e, T{}}; }
+};
+
+// AT-SPI interface names, as the accessibles list them in GetInterfaces.
+inline constexpr const char* kAccessibleInterface = "org.a11y.atspi.Accessible";
+inline constexpr const char* kTextInterface = "org.a11y.atspi.Text";
+inline constexpr const char* kEditableTextInterface = "org.a11y.atspi.EditableText";
+inline constexpr const char* kComponentInterface = "org.a11y.atspi.Component";
+inline constexpr const char* kCollectionInterface = "org.a11y.atspi.Collection";
+inline constexpr const char* kApplicationInterface = "org.a11y.atspi.Application";
+
+// The AT-SPI protocol calls the helper makes, typed, over the accessibility
+// bus. Each is one round trip. Offsets are the toolkit's own units.
+class AtspiCalls {
+ public:
+  explicit AtspiCalls(DbusLink& link) : link_(link) {}
+
+  Answer<std::string> stringProperty(const ObjectRef& ref, const char* interface, const char* property);
+  Answer<std::int32_t> intProperty(const ObjectRef& ref, const char* interface, const char* property);
+  Answer<ObjectRef> parent(const ObjectRef& ref);
+  Answer<std::vector<ObjectRef>> children(const ObjectRef& ref);
+  Answer<std::string> roleName(const ObjectRef& ref);
+  Answer<std::string> localizedRoleName(const ObjectRef& ref);
+  Answer<StateSet> states(const ObjectRef& ref);
+  Answer<std::vector<std::string>> interfaces(const ObjectRef& ref);
+  Answer<std::map<std::string, std::string>> attributes(const ObjectRef& ref);
+  // Collection GetMatches: up to `count` descendants that have every state in
+  // `states`, in tree order.
+  Answer<std::vector<ObjectRef>> matchesWithStates(const ObjectRef& ref, const StateSet& states, std::int32_t count);
+
+  Answer<std::string> text(const ObjectRef& ref, std::int32_t start, std::int32_t end);
+  Answer<std::int32_t> selectionCount(const ObjectRef& ref);
+  // The [start, end) of selection `index`.
+  Answer<std::pair<std::int32_t, std::int32_t>> selection(const ObjectRef& ref, std::int32_t index);
+  // The methods that answer a boolean: false is kAXErrorFailure.
+  ax::AXError setCaretOffset(const ObjectRef& ref, std::int32_t offset);
+  ax::AXError setSelection(const ObjectRef& ref, std::int32_t index, std::int32_t start, std::int32_t end);
+  ax::AXError addSelection(const ObjectRef& ref, std::int32_t start, std::int32_t end);
+  ax::AXError setTextContents(const ObjectRef& ref, const std::string& utf8);
+  ax::AXError insertText(const ObjectRef& ref, std::int32_t position, const std::string& utf8, std::int32_t length);
+  ax::AXError deleteText(const ObjectRef& ref, std::int32_t start, std::int32_t end);
+  // Screen-coordinate extents.
+  Answer<ScreenRect> extents(const ObjectRef& ref);
+
+ private:
+  CallResult call(const ObjectRef& ref, const char* interface, const char* method);
+  template <class Fill>
+  CallResult callWith(const ObjectRef& ref, const char* interface, const char* method, Fill fill);
+  ax::AXError booleanResult(CallResult r);
+
+  DbusLink& link_;
+};
+
+}  // namespace caretaker::platform::linux_desktop

@@ -1,0 +1,226 @@
+#include "platform/linux/x11_keyboard.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <time.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/linux/x11_key_map.h"
+
+namespace caretaker::platform::linux_desktop {
+namespace {
+
+// Spare keycodes kept for typing. More of them mean fewer remappings (a
+// text of up to this many distinct characters needs one each) and a longer
+// time before a keycode is given another keysym.
+constexpr std::size_t kMaxSpares = 16;
+// Before the last remapped keycodes lose their keysyms, the target gets this
+// long to translate the keys it still has queued.
+constexpr long kRestoreGraceNanos = 40'000'000;
+
+class X11EventSource : public EventSource {};
+
+class X11KeyEvent : public KeyEvent {
+ public:
+  X11KeyEvent(std::uint16_t keyCode, bool down) : keyCode(keyCode), down(down) {}
+  void setFlags(std::uint64_t value) override { flags = value; }
+  void setUnicodeString(std::u16string_view value) override { units.assign(value); }
+
+  std::uint16_t keyCode;
+  bool down;
+  std::uint64_t flags = 0;
+  std::u16string units;
+};
+
+void pause(long nanos) {
+  timespec duration{0, nanos};
+  nanosleep(&duration, nullptr);
+}
+
+}  // namespace
+
+X11Keyboard::X11Keyboard(X11Display& display) : display_(display) {}
+
+X11Keyboard::~X11Keyboard() {
+  Display* dpy = display_.get();
+  for (const std::size_t index : heldByUnicode_) press(spares_[index].keycode, false);
+  for (auto it = heldKeys_.rbegin(); it != heldKeys_.rend(); ++it) press(*it, false);
+  XSync(dpy, False);
+  restoreSpares();
+}
+
+std::unique_ptr<EventSource> X11Keyboard::createEventSource(EventSourceState) {
+  int event = 0;
+  int error = 0;
+  int major = 0;
+  int minor = 0;
+  if (!XTestQueryExtension(display_.get(), &event, &error, &major, &minor)) return nullptr;
+  return std::make_unique<X11EventSource>();
+}
+
+std::unique_ptr<KeyEvent> X11Keyboard::createKeyboardEvent(const EventSource&, std::uint16_t keyCode, bool keyDown) {
+  if (!keysymForVirtualKey(keyCode)) return nullptr;
+  return std::make_unique<X11KeyEvent>(keyCode, keyDown);
+}
+
+void X11Keyboard::post(KeyEvent& event, std::int32_t) {
+  auto* key = dynamic_cast<X11KeyEvent*>(&event);
+  if (!key) return;
+  if (!key->units.empty()) {
+    postUnicode(key->units, key->down);
+  } else {
+    postChord(key->keyCode, key->flags, key->down);
+  }
+  XSync(display_.get(), False);
+}
+
+bool X11Keyboard::keyState(EventSourceState, std::uint16_t keyCode) {
+  const std::optional<KeySym> keysym = keysymForVirtualKey(keyCode);
+  if (!keysym) return false;
+  Display* dpy = display_.get();
+  const KeyCode keycode = XKeysymToKeycode(dpy, *keysym);
+  if (keycode == 0) return false;
+  char keys[32] = {};
+  XQueryKeymap(dpy, keys);
+  return (keys[keycode / 8] >> (keycode % 8)) & 1;
+}
+
+void X11Keyboard::press(unsigned char keycode, bool down) {
+  XTestFakeKeyEvent(display_.get(), keycode, down ? True : False, CurrentTime);
+}
+
+void X11Keyboard::postChord(std::uint16_t keyCode, std::uint64_t flags, bool down) {
+  const std::optional<KeyChord> chord = chordFor(keyCode, flags);
+  if (!chord) return;
+  if (down) {
+    for (const KeySym modifier : chord->modifiers) {
+      if (const unsigned char code = keycodeTyping(modifier, true)) {
+        press(code, true);
+        heldKeys_.push_back(code);
+      }
+    }
+    if (const unsigned char code = keycodeTyping(chord->key, true)) {
+      press(code, true);
+      heldKeys_.push_back(code);
+    }
+    return;
+  }
+  // The key-up releases whatever its key-down held, key first, modifiers
+  // after, so no modifier is left stuck whatever flags the key-up carries.
+  for (auto it = heldKeys_.rbegin(); it != heldKeys_.rend(); ++it) press(*it, false);
+  heldKeys_.clear();
+}
+
+void X11Keyboard::postUnicode(const std::u16string& units, bool down) {
+  Display* dpy = display_.get();
+  if (!down) {
+    for (const std::size_t index : heldByUnicode_) {
+      press(spares_[index].keycode, false);
+      spares_[index].held = false;
+    }
+    heldByUnicode_.clear();
+    return;
+  }
+  for (const char32_t point : codePointsOf(units)) {
+    Spare* spare = takeSpare(keysymForCodePoint(point));
+    if (!spare) return;
+    press(spare->keycode, true);
+    spare->held = true;
+    heldByUnicode_.push_back(static_cast<std::size_t>(spare - spares_.data()));
+    XSync(dpy, False);
+  }
+}
+
+unsigned char X11Keyboard::keycodeTyping(unsigned long keysym, bool allowExisting) {
+  Display* dpy = display_.get();
+  if (allowExisting) {
+    const KeyCode existing = XKeysymToKeycode(dpy, keysym);
+    if (existing != 0) return existing;
+  }
+  Spare* spare = takeSpare(keysym);
+  return spare ? spare->keycode : 0;
+}
+
+X11Keyboard::Spare* X11Keyboard::takeSpare(unsigned long keysym) {
+  if (!sparesLookedUp_) findSpares();
+  if (spares_.empty()) return nullptr;
+  Display* dpy = display_.get();
+  ++useClock_;
+  // Every remapping makes each client of the display (window manager
+  // included) reload its keymap, so a keycode that already carries the
+  // keysym is used again as it is.
+  for (Spare& spare : spares_) {
+    if (spare.keysym == keysym && !spare.held) {
+      spare.lastUse = useClock_;
+      return &spare;
+    }
+  }
+  // Otherwise the keycode used longest ago: the target has long read its key.
+  Spare* oldest = &spares_.front();
+  for (Spare& spare : spares_) {
+    if (spare.lastUse < oldest->lastUse) oldest = &spare;
+  }
+  Spare& spare = *oldest;
+  if (spare.held) {
+    // A cluster longer than the spares: let this keycode go before reuse.
+    press(spare.keycode, false);
+    spare.held = false;
+    std::erase(heldByUnicode_, static_cast<std::size_t>(&spare - spares_.data()));
+  }
+  // Both levels carry the keysym, so a held Shift or Caps Lock cannot turn
+  // it into something else.
+  std::vector<KeySym> row(static_cast<std::size_t>(keysymsPerKeycode_), NoSymbol);
+  row[0] = keysym;
+  if (row.size() > 1) row[1] = keysym;
+  XChangeKeyboardMapping(dpy, spare.keycode, keysymsPerKeycode_, row.data(), 1);
+  XSync(dpy, False);
+  spare.keysym = keysym;
+  spare.lastUse = useClock_;
+  return &spare;
+}
+
+void X11Keyboard::findSpares() {
+  sparesLookedUp_ = true;
+  Display* dpy = display_.get();
+  int minKeycode = 0;
+  int maxKeycode = 0;
+  XDisplayKeycodes(dpy, &minKeycode, &maxKeycode);
+  int perKeycode = 0;
+  KeySym* map = XGetKeyboardMapping(dpy, static_cast<KeyCode>(minKeycode), maxKeycode - minKeycode + 1, &perKeycode);
+  if (!map) return;
+  keysymsPerKeycode_ = std::max(perKeycode, 1);
+  // From the top: the high keycodes are the ones no physical key sends.
+  for (int keycode = maxKeycode; keycode >= minKeycode && spares_.size() < kMaxSpares; --keycode) {
+    const KeySym* row = map + static_cast<std::ptrdiff_t>(keycode - minKeycode) * perKeycode;
+    if (std::all_of(row, row + perKeycode, [](KeySym s) { return s == NoSymbol; })) {
+      spares_.push_back(Spare{static_cast<unsigned char>(keycode), 0, false, 0});
+    }
+  }
+  XFree(map);
+}
+
+void X11Keyboard::restoreSpares() {
+  const bool remapped = std::any_of(spares_.begin(), spares_.end(), [](const Spare& s) { return s.keysym != 0; });
+  if (!remapped) return;
+  Display* dpy = display_.get();
+  pause(kRestoreGraceNanos);
+  // Spares were collected from the top down, so neighbours in the list are
+  // usually neighbouring keycodes: each run of them is emptied in one
+  // request, which every client then handles once.
+  std::size_t first = 0;
+  while (first < spares_.size()) {
+    std::size_t last = first;
+    while (last + 1 < spares_.size() && spares_[last + 1].keycode + 1 == spares_[last].keycode) ++last;
+    const int count = static_cast<int>(last - first + 1);
+    std::vector<KeySym> empty(static_cast<std::size_t>(keysymsPerKeycode_ * count), NoSymbol);
+    XChangeKeyboardMapping(dpy, spares_[last].keycode, keysymsPerKeycode_, empty.data(), count);
+    for (std::size_t i = first; i <= last; ++i) spares_[i].keysym = 0;
+    first = last + 1;
+  }
+  XSync(dpy, False);
+}
+
+}  // namespace caretaker::platform::linux_desktop

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/keyboard_events.h"
+#include "platform/linux/x11_display.h"
+
+namespace caretaker::platform::linux_desktop {
+
+// Synthetic key events through XTest. Keys of the virtual key table go to
+// their keycodes with the modifier keys of their flags held around them;
+// events carrying a Unicode string type each code point through a spare
+// keycode (one with no keysyms) temporarily mapped to its keysym. A spare
+// that already carries the keysym is used again; otherwise the one used
+// longest ago is remapped, so the target has had the time of many
+// characters to read the key it last sent.
+class X11Keyboard : public KeyboardEvents {
+ public:
+  explicit X11Keyboard(X11Display& display);
+  // Releases held keys and gives the spare keycodes their empty mapping back.
+  ~X11Keyboard() override;
+  X11Keyboard(const X11Keyboard&) = delete;
+  X11Keyboard& operator=(const X11Keyboard&) = delete;
+
+  // A source; null when the server has no XTest extension.
+  std::unique_ptr<EventSource> createEventSource(EventSourceState state) override;
+  // An event for a virtual key code of the table; null for other codes.
+  std::unique_ptr<KeyEvent> createKeyboardEvent(const EventSource& source, std::uint16_t keyCode,
+                                                bool keyDown) override;
+  // Sends the event and waits until the server has it.
+  void post(KeyEvent& event, std::int32_t tap) override;
+  // Whether the key of a virtual key code is down now (either state).
+  bool keyState(EventSourceState state, std::uint16_t keyCode) override;
+
+ private:
+  struct Spare {
+    unsigned char keycode = 0;
+    unsigned long keysym = 0;  // what it carries now; 0 = its original empty mapping
+    bool held = false;
+    std::uint64_t lastUse = 0;
+  };
+
+  void postChord(std::uint16_t keyCode, std::uint64_t flags, bool down);
+  void postUnicode(const std::u16string& units, bool down);
+  // A keycode that types `keysym` without modifiers: one already carrying it
+  // at its first level, else a spare mapped to it; 0 when there is none.
+  unsigned char keycodeTyping(unsigned long keysym, bool allowExisting);
+  Spare* takeSpare(unsigned long keysym);
+  void findSpares();
+  void restoreSpares();
+  void press(unsigned char keycode, bool down);
+
+  X11Display& display_;
+  bool sparesLookedUp_ = false;
+  int keysymsPerKeycode_ = 0;
+  std::vector<Spare> spares_;
+  std::uint64_t useClock_ = 0;
+  std::vector<std::size_t> heldByUnicode_;  // spares pressed by the last Unicode key-down
+  std::vector<unsigned char> heldKeys_;     // keycodes pressed by a chord's key-down
+};
+
+}  // namespace caretaker::platform::linux_desktop

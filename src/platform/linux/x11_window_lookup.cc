@@ -1,0 +1,90 @@
+#include "platform/linux/x11_window_lookup.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <limits>
+
+#include "platform/linux/x11_properties.h"
+
+namespace caretaker::platform::linux_desktop {
+namespace {
+
+std::optional<ScreenRect> rootGeometry(X11Display& display, x11::WindowId window) {
+  Window root = 0;
+  int x = 0;
+  int y = 0;
+  unsigned int width = 0;
+  unsigned int height = 0;
+  unsigned int border = 0;
+  unsigned int depth = 0;
+  if (!XGetGeometry(display.get(), window, &root, &x, &y, &width, &height, &border, &depth)) return std::nullopt;
+  int rootX = 0;
+  int rootY = 0;
+  Window child = 0;
+  if (!XTranslateCoordinates(display.get(), window, root, 0, 0, &rootX, &rootY, &child)) return std::nullopt;
+  return ScreenRect{rootX, rootY, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+}
+
+std::int64_t distance(const ScreenRect& a, const ScreenRect& b) {
+  auto gap = [](std::int32_t p, std::int32_t q) { return std::llabs(static_cast<long long>(p) - q); };
+  return gap(a.x, b.x) + gap(a.y, b.y) + gap(a.width, b.width) + gap(a.height, b.height);
+}
+
+}  // namespace
+
+std::optional<std::int32_t> activeWindowPid(X11Display& display) {
+  const std::optional<x11::WindowId> window = x11::activeClientWindow(display);
+  if (!window) return std::nullopt;
+  return x11::windowPid(display, *window);
+}
+
+std::optional<std::uint32_t> chooseWindow(const std::vector<WindowCandidate>& candidates, const WindowHint& hint) {
+  if (candidates.empty()) return std::nullopt;
+  std::vector<const WindowCandidate*> pool;
+  for (const WindowCandidate& candidate : candidates) {
+    if (candidate.viewable) pool.push_back(&candidate);
+  }
+  if (pool.empty()) {
+    for (const WindowCandidate& candidate : candidates) pool.push_back(&candidate);
+  }
+  if (pool.size() > 1 && !hint.title.empty()) {
+    std::vector<const WindowCandidate*> titled;
+    for (const WindowCandidate* candidate : pool) {
+      if (candidate->title == hint.title) titled.push_back(candidate);
+    }
+    if (!titled.empty()) pool = std::move(titled);
+  }
+  if (pool.size() > 1 && hint.extents) {
+    const WindowCandidate* nearest = nullptr;
+    std::int64_t best = std::numeric_limits<std::int64_t>::max();
+    for (const WindowCandidate* candidate : pool) {
+      if (!candidate->geometry) continue;
+      const std::int64_t d = distance(*candidate->geometry, *hint.extents);
+      if (d < best) {
+        best = d;
+        nearest = candidate;
+      }
+    }
+    if (nearest) return nearest->id;
+  }
+  return pool.front()->id;
+}
+
+std::optional<std::uint32_t> findWindowId(X11Display& display, const WindowHint& hint) {
+  if (hint.pid <= 0) return std::nullopt;
+  std::vector<WindowCandidate> candidates;
+  for (const x11::WindowId window : x11::clientWindows(display)) {
+    if (window > std::numeric_limits<std::uint32_t>::max()) continue;
+    if (x11::windowPid(display, window) != hint.pid) continue;
+    WindowCandidate candidate;
+    candidate.id = static_cast<std::uint32_t>(window);
+    candidate.title = x11::windowTitle(display, window).value_or(std::string());
+    candidate.geometry = rootGeometry(display, window);
+    candidate.viewable = x11::isViewable(display, window);
+    candidates.push_back(std::move(candidate));
+  }
+  return chooseWindow(candidates, hint);
+}
+
+}  // namespace caretaker::platform::linux_desktop

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/window_hint.h"
+#include "platform/linux/x11_display.h"
+
+namespace caretaker::platform::linux_desktop {
+
+// The process that owns the window with the keyboard focus: the input focus
+// walked up to its client window's _NET_WM_PID, else _NET_ACTIVE_WINDOW's.
+// Nothing when no window is active or it names no process.
+std::optional<std::int32_t> activeWindowPid(X11Display& display);
+
+// The X11 window id of the top-level client window a hint describes: among
+// the client windows of hint.pid, the one titled hint.title, then the one
+// nearest hint.extents; a single candidate is taken as it is.
+std::optional<std::uint32_t> findWindowId(X11Display& display, const WindowHint& hint);
+
+// A client window as the choice among several sees it.
+struct WindowCandidate {
+  std::uint32_t id = 0;
+  std::string title;
+  std::optional<ScreenRect> geometry;
+  bool viewable = true;
+};
+
+// The choice of findWindowId among the windows of one process: viewable
+// ones before hidden ones, then an exact title, then the nearest geometry
+// (sum of the differences of position and size), then the first.
+std::optional<std::uint32_t> chooseWindow(const std::vector<WindowCandidate>& candidates, const WindowHint& hint);
+
+}  // namespace caretaker::platform::linux_desktop
