@@ -12,6 +12,7 @@ response. Each one ends the applications it started.
 """
 
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -107,6 +108,8 @@ def entry_insert(ctx):
                          ("editable", True), ("deliveryBucket", "plain_native"), ("windowTitle", "Entry"),
                          ("windowId", app.window)):
         check(info.get(name) == wanted, f"describe: targetInfo.{name} is {info.get(name)!r}, expected {wanted!r}")
+    ancestors = info.get("ancestorRoles") or []
+    check(ancestors[-1:] == ["AXApplication"], f"describe: ancestorRoles {ancestors} do not end at the application")
     # GTK selects an entry's text when it takes the focus.
     check(described.get("selectionRange") == {"location": 0, "length": 5},
           f"describe: selectionRange {described.get('selectionRange')} but zenity shows {app.field()['selection']}")
@@ -273,6 +276,29 @@ def type_focus_changed(ctx):
     check(got == text[:count], f"the first window holds {got!r}, the helper reports {count} typed")
     stray = second.field()["text"]
     check(len(stray) <= 1, f"the second window received {stray!r} after the focus moved")
+
+
+# ------------------------------------------------------ hung application
+
+@scenario
+def hung_application(ctx):
+    """An application that stops answering does not hold the helper: every
+    run ends within 2 s with one normal response, and nothing is written."""
+    app = entry(ctx, "Hung", initial="still")
+    app.wait_ready()
+    ctx.ready()
+    os.kill(app.pid, signal.SIGSTOP)
+    try:
+        for command, payload in (("describe-focused-element", None), ("insert-text", {"text": "late"}),
+                                 ("insert-text", {"text": "late"})):
+            started = time.monotonic()
+            answer = ctx.helper.run(command, payload, timeout=10)
+            took = time.monotonic() - started
+            check(took < 2.0, f"{command} against a stopped application took {took:.2f} s")
+            check(answer.get("success") is False, f"{command} against a stopped application: {answer}")
+    finally:
+        os.kill(app.pid, signal.SIGCONT)
+    app.wait_text("still", "the field after the application resumed")
 
 
 # -------------------------------------------------------------- caps lock

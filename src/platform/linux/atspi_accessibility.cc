@@ -350,9 +350,12 @@ AXError AtspiAccessibility::objectAttribute(const AtspiElement& e, std::string_v
     return out = Value::makeBoolean(s.value.has(which)), ax::kAXErrorSuccess;
   }
   if (attribute == "AXParent") {
+    // The tree ends at the application, as ancestors are read by callers:
+    // the desktop above it is no element of the application's.
+    if (e.kind == AtspiElement::Kind::application) return ax::kAXErrorNoValue;
     const auto up = calls_.parent(ref);
     if (!up.ok()) return up.error;
-    if (up.value.isNull()) return ax::kAXErrorNoValue;
+    if (up.value.isNull() || AtspiElement::kindOf(up.value) == AtspiElement::Kind::desktop) return ax::kAXErrorNoValue;
     return out = Value::makeElement(wrap(up.value)), ax::kAXErrorSuccess;
   }
   if (attribute == "AXChildren" || (attribute == "AXWindows" && e.kind == AtspiElement::Kind::application)) {
