@@ -33,14 +33,7 @@ cleanup() {
 trap cleanup EXIT
 eval "$(bash scripts/desktop/session.sh start 2>/dev/null)"
 
-say() { printf '\n# %s\n' "$*"; }
-quote() {
-  local out=() a
-  for a in "$@"; do
-    if [[ $a =~ ^[A-Za-z0-9._-]+$ ]]; then out+=("$a"); else out+=("'$a'"); fi
-  done
-  printf '%s' "${out[*]}"
-}
+source scripts/demo_output.sh
 run() {
   printf '$ caretaker %s\n' "$(quote "$@")"
   "$caretaker" "$@" | tee "$last"

@@ -16,14 +16,7 @@ trap 'rm -f "$CARETAKER_SCENE"' EXIT
 cp examples/desktop.json "$CARETAKER_SCENE"
 sim=build/release/caretaker-sim
 
-say() { printf '\n# %s\n' "$*"; }
-quote() {
-  local out=() a
-  for a in "$@"; do
-    if [[ $a =~ ^[A-Za-z0-9._-]+$ ]]; then out+=("$a"); else out+=("'$a'"); fi
-  done
-  printf '%s' "${out[*]}"
-}
+source scripts/demo_output.sh
 run() {
   printf '$ caretaker-sim %s\n' "$(quote "$@")"
   "$sim" "$@" | tee /tmp/caretaker-demo-last.json

@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "platform/linux/clipboard_contents.h"
+
 namespace caretaker::platform::linux_desktop::x11 {
 namespace {
 
@@ -107,16 +109,7 @@ std::optional<std::string> windowTitle(X11Display& display, WindowId window) {
   std::optional<RawProperty> raw = readProperty(display, window, "WM_NAME");
   if (!raw || raw->format != 8) return std::nullopt;
   if (raw->type != XA_STRING) return std::move(raw->bytes);
-  std::string utf8;
-  for (const unsigned char c : raw->bytes) {
-    if (c < 0x80) {
-      utf8.push_back(static_cast<char>(c));
-    } else {
-      utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return utf8;
+  return utf8FromLatin1(raw->bytes);
 }
 
 std::optional<std::string> windowClassName(X11Display& display, WindowId window) {
