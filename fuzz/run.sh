@@ -7,14 +7,18 @@
 #
 # FUZZ_BUILD_DIR (default build/fuzz) and FUZZ_JOBS (default: all cores) set
 # where and how wide it builds; FUZZ_TARGETS (space-separated) runs only some
-# targets, so that long runs can be split across cores. Logs, working corpora and any crashing input
-# stay in the build directory; the committed corpus is never written to.
+# targets, so that long runs can be split across cores; FUZZ_TIMEOUT (default
+# 10) is the wall-clock seconds one input may take before it counts as a hang
+# (raise it on a machine busy with other work, where a starved process would
+# otherwise be taken for a hung one). Logs, working corpora and any crashing
+# input stay in the build directory; the committed corpus is never written to.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 jobs=${FUZZ_JOBS:-$(nproc)}
+timeout=${FUZZ_TIMEOUT:-10}
 read -r -a targets <<<"${FUZZ_TARGETS:-run_fuzzer writer_fuzzer title_fuzzer spacing_fuzzer}"
 
 if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then
@@ -32,7 +36,7 @@ for target in "${targets[@]}"; do
   cp fuzz/corpus/"$target"/* "$work/corpus/"
   log="$work/$target.log"
   if ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-     "$build/$target" "$work/corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+     "$build/$target" "$work/corpus" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 \
        -print_final_stats=1 -artifact_prefix="$work/artifacts/" >"$log" 2>&1; then
     done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 || true)
     echo "fuzz: $target passed (${seconds}s): ${done_line:-no summary}"
