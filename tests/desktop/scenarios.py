@@ -301,6 +301,50 @@ def hung_application(ctx):
     app.wait_text("still", "the field after the application resumed")
 
 
+def session_bus_daemons():
+    """The pids of this desktop's D-Bus daemons: (session bus, accessibility bus)."""
+    marker = ("CARETAKER_DESKTOP_SESSION=" + os.environ["CARETAKER_DESKTOP_SESSION"]).encode()
+    session = accessibility = None
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as handle:
+                command = handle.read().split(b"\0")
+            with open(f"/proc/{entry}/environ", "rb") as handle:
+                environment = handle.read().split(b"\0")
+        except OSError:
+            continue
+        if not command or not command[0].endswith(b"dbus-daemon") or marker not in environment:
+            continue
+        if any(b"accessibility" in part for part in command):
+            accessibility = int(entry)
+        else:
+            session = int(entry)
+    return session, accessibility
+
+
+@scenario
+def hung_bus(ctx):
+    """A bus daemon that stops answering (the session bus, then the
+    accessibility bus) does not hold the helper: it answers as a machine
+    without a desktop within 2 s."""
+    ctx.ready()
+    session, accessibility = session_bus_daemons()
+    check(session and accessibility, f"the desktop's bus daemons: session {session}, accessibility {accessibility}")
+    for name, pid in (("session bus", session), ("accessibility bus", accessibility)):
+        os.kill(pid, signal.SIGSTOP)
+        try:
+            started = time.monotonic()
+            answer = ctx.helper.run("permission-status", timeout=10)
+            took = time.monotonic() - started
+        finally:
+            os.kill(pid, signal.SIGCONT)
+        check(took < 2.0, f"permission-status with the {name} stopped took {took:.2f} s")
+        expect(answer, f"permission-status with the {name} stopped", success=False, reason="accessibility_denied")
+    expect(ctx.helper.run("permission-status"), "permission-status once both answer again", success=True)
+
+
 # -------------------------------------------------------------- caps lock
 
 @scenario

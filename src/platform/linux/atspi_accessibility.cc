@@ -117,9 +117,25 @@ std::optional<std::u16string> AtspiAccessibility::applicationName(std::int32_t p
 
 Answer<std::string> AtspiAccessibility::roleNameOf(const AtspiElement& e) {
   if (e.roleName) return Answer<std::string>::of(*e.roleName);
-  auto role = calls_.roleName(e.ref);
+  auto role = roleNameAt(e.ref);
   if (role.ok()) e.roleName = role.value;
   return role;
+}
+
+Answer<std::string> AtspiAccessibility::roleNameAt(const ObjectRef& ref) {
+  const auto key = std::make_pair(ref.bus, ref.path);
+  if (const auto it = roleNames_.find(key); it != roleNames_.end()) return Answer<std::string>::of(it->second);
+  auto role = calls_.roleName(ref);
+  if (role.ok()) roleNames_.emplace(key, role.value);
+  return role;
+}
+
+Answer<ObjectRef> AtspiAccessibility::parentOf(const ObjectRef& ref) {
+  const auto key = std::make_pair(ref.bus, ref.path);
+  if (const auto it = parents_.find(key); it != parents_.end()) return Answer<ObjectRef>::of(it->second);
+  auto up = calls_.parent(ref);
+  if (up.ok()) parents_.emplace(key, up.value);
+  return up;
 }
 
 Answer<bool> AtspiAccessibility::hasInterface(const AtspiElement& e, const char* interface) {
@@ -230,10 +246,10 @@ Answer<ObjectRef> AtspiAccessibility::windowOf(const AtspiElement& e) {
   ObjectRef at = e.ref;
   for (int hop = 0; hop < kWindowClimbLimit; ++hop) {
     if (at.isNull() || AtspiElement::kindOf(at) != AtspiElement::Kind::object) break;
-    const auto role = hop == 0 ? roleNameOf(e) : calls_.roleName(at);
+    const auto role = hop == 0 ? roleNameOf(e) : roleNameAt(at);
     if (!role.ok()) return Answer<ObjectRef>::fail(hop == 0 ? role.error : ax::kAXErrorNoValue);
     if (isWindowRole(role.value)) return Answer<ObjectRef>::of(at);
-    const auto up = calls_.parent(at);
+    const auto up = parentOf(at);
     if (!up.ok()) return Answer<ObjectRef>::fail(hop == 0 ? up.error : ax::kAXErrorNoValue);
     at = up.value;
   }
@@ -353,7 +369,7 @@ AXError AtspiAccessibility::objectAttribute(const AtspiElement& e, std::string_v
     // The tree ends at the application, as ancestors are read by callers:
     // the desktop above it is no element of the application's.
     if (e.kind == AtspiElement::Kind::application) return ax::kAXErrorNoValue;
-    const auto up = calls_.parent(ref);
+    const auto up = parentOf(ref);
     if (!up.ok()) return up.error;
     if (up.value.isNull() || AtspiElement::kindOf(up.value) == AtspiElement::Kind::desktop) return ax::kAXErrorNoValue;
     return out = Value::makeElement(wrap(up.value)), ax::kAXErrorSuccess;

@@ -87,6 +87,14 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   AtspiCalls calls_;
   WindowSystemHooks hooks_;
   std::map<std::int32_t, ObjectRef> applications_;
+  // An accessible's role and parent, asked once per run: a run lasts tens of
+  // milliseconds and walks the same ancestors several times (describing the
+  // element, its window, its ancestors' roles), while toolkits change
+  // neither for a living object. States and text are always asked afresh.
+  std::map<std::pair<std::string, std::string>, std::string> roleNames_;
+  std::map<std::pair<std::string, std::string>, ObjectRef> parents_;
+  Answer<std::string> roleNameAt(const ObjectRef& ref);
+  Answer<ObjectRef> parentOf(const ObjectRef& ref);
   std::map<std::string, ToolkitUnits> units_;
 };
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/linux/socket_watchdog.h"
+
 namespace caretaker::platform::linux_desktop {
 namespace {
 
@@ -40,8 +42,24 @@ DBusConnection* connectPrivate(const std::string& address) {
   dbus_error_free(&error);
   if (!connection) return nullptr;
   dbus_connection_set_exit_on_disconnect(connection, FALSE);
-  if (!dbus_bus_register(connection, &error)) {
-    dbus_error_free(&error);
+  // The bus's Hello by hand rather than dbus_bus_register, which waits for
+  // the default 25 s: a bus daemon that does not answer must not hold the run.
+  bool registered = false;
+  int socket = -1;
+  dbus_connection_get_socket(connection, &socket);
+  SocketWatchdog watchdog(socket, std::chrono::milliseconds(kConnectTimeoutMs));
+  if (DBusMessage* hello = dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                        "org.freedesktop.DBus", "Hello")) {
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection, hello, kCallTimeoutMs, &error);
+    dbus_message_unref(hello);
+    const char* uniqueName = nullptr;
+    if (reply && dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &uniqueName, DBUS_TYPE_INVALID)) {
+      registered = dbus_bus_set_unique_name(connection, uniqueName);
+    }
+    if (reply) dbus_message_unref(reply);
+  }
+  dbus_error_free(&error);
+  if (!registered) {
     dbus_connection_close(connection);
     dbus_connection_unref(connection);
     return nullptr;

@@ -18,6 +18,8 @@ namespace caretaker::platform::linux_desktop {
 // The longest wait for any one reply. A run makes tens of calls, and one
 // hung application must not hold the helper past its own deadline.
 inline constexpr int kCallTimeoutMs = 250;
+// How long connecting to a bus (authentication and Hello) may take.
+inline constexpr int kConnectTimeoutMs = 500;
 
 // The error code for a D-Bus error name: a vanished application or object is
 // a dead element, a missing method or interface an unsupported attribute, no
