@@ -7,7 +7,8 @@ packages=(g++ cmake ninja-build pkg-config libicu-dev nlohmann-json3-dev libgtes
   # the Linux desktop backend
   libdbus-1-dev libx11-dev libxtst-dev libxfixes-dev
   # a private headless desktop with real applications, for the desktop tests and the demo
-  xvfb dbus dbus-x11 at-spi2-core zenity x11-utils x11-xserver-utils openbox libglib2.0-bin xdotool python3-pyatspi)
+  xvfb dbus dbus-x11 at-spi2-core zenity x11-utils x11-xserver-utils openbox libglib2.0-bin xdotool python3-pyatspi
+  python3-xlib xsel xclip)
 for option in "$@"; do
   case $option in
     --bench) packages+=(libbenchmark-dev hyperfine time) ;;

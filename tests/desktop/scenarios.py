@@ -223,6 +223,87 @@ def textview_paste(ctx):
     check(out.rstrip("\n") == text, f"zenity printed {out!r}")
 
 
+def live_helper_processes(binary):
+    """Pids of this desktop's processes still running the helper binary (the
+    clipboard's background owner is one), zombies left out."""
+    marker = ("CARETAKER_DESKTOP_SESSION=" + os.environ["CARETAKER_DESKTOP_SESSION"]).encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.path.realpath(f"/proc/{entry}/exe") != os.path.realpath(binary):
+                continue
+            with open(f"/proc/{entry}/environ", "rb") as handle:
+                if marker not in handle.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{entry}/stat") as handle:
+                if handle.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    continue
+        except OSError:
+            continue
+        found.append(int(entry))
+    return found
+
+
+@scenario
+def clipboard_outlives_helper(ctx):
+    """What write-pasteboard puts on the clipboard is served after the helper
+    has exited, to any client, with the concealed markers; the background
+    owner ends when another client takes the clipboard over."""
+    ctx.ready()
+    text = "Grüße, see you at 8 😀"
+    written = ctx.helper.run("write-pasteboard", {"text": text})
+    expect(written, "write-pasteboard", success=True, usedMethod="pasteboard-write")
+    got = subprocess.run(["xsel", "--clipboard", "--output"], capture_output=True, timeout=10)
+    check(got.stdout.decode() == text, f"another client reads {got.stdout!r} after the helper exited")
+    targets = subprocess.run(["xclip", "-selection", "clipboard", "-target", "TARGETS", "-out"],
+                             capture_output=True, timeout=10).stdout.decode().split()
+    for wanted in ("UTF8_STRING", "org.nspasteboard.ConcealedType", "x-kde-passwordManagerHint"):
+        check(wanted in targets, f"the clipboard's targets {targets} lack {wanted}")
+    hint = subprocess.run(["xclip", "-selection", "clipboard", "-target", "x-kde-passwordManagerHint", "-out"],
+                          capture_output=True, timeout=10).stdout.decode()
+    check(hint == "secret", f"x-kde-passwordManagerHint is {hint!r}")
+    owners = live_helper_processes(ctx.helper.binary)
+    check(len(owners) == 1, f"after the helper exited, {len(owners)} processes of it serve the clipboard")
+    subprocess.run(["xsel", "--clipboard", "--input"], input=b"taken over", timeout=10, check=True)
+    wait_until("the background owner to end once another client owns the clipboard",
+               lambda: not live_helper_processes(ctx.helper.binary), timeout=5)
+
+
+@scenario
+def secure_input_grab(ctx):
+    """Another client holding the keyboard grab, as a password prompt does, is
+    secure input: reported, and typing refuses to start."""
+    app = entry(ctx, "Grabbed")
+    app.wait_ready()
+    ctx.ready()
+    expect(ctx.helper.run("secure-input-status"), "secure-input-status", success=True, secureInputEnabled=False)
+    grabber = subprocess.Popen(
+        ["/usr/bin/python3", "-c",
+         "import sys, time\n"
+         "from Xlib import X, display\n"
+         "d = display.Display()\n"
+         "status = d.screen().root.grab_keyboard(False, X.GrabModeAsync, X.GrabModeAsync, X.CurrentTime)\n"
+         "print(status, flush=True)\n"
+         "time.sleep(30)\n"],
+        stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    try:
+        status = grabber.stdout.readline().decode().strip()
+        check(status == "0", f"the grabbing client could not grab the keyboard ({status!r})")
+        expect(ctx.helper.run("secure-input-status"), "secure-input-status during a grab", success=True,
+               secureInputEnabled=True)
+        typed = ctx.helper.run("type-text", {"text": "secret", "expectedTarget": {"pid": app.pid}})
+        expect(typed, "type-text during a grab", success=False, reason="typing_aborted")
+        check(typed["typing"].get("abortReason") == "secure_input", f"typing: {typed['typing']}")
+    finally:
+        grabber.kill()
+        grabber.wait(timeout=5)
+    expect(ctx.helper.run("secure-input-status"), "secure-input-status after the grab", success=True,
+           secureInputEnabled=False)
+    check(app.field()["text"] == "", f"the entry got {app.field()['text']!r}")
+
+
 # ----------------------------------------------------------------- typing
 
 @scenario
@@ -272,9 +353,13 @@ def type_focus_changed(ctx):
     check(typing.get("abortReason") == "focus_changed", f"typing: {typing}")
     count = typing["typedUnits"]
     check(0 < count < len(text), f"typed {count} of {len(text)} characters")
+    # The focus is checked before each key: a key posted just as the focus
+    # moved lands in the new window. That one character may be missing from
+    # the first window, and then it is the second window's only character.
     got = first.field()["text"]
-    check(got == text[:count], f"the first window holds {got!r}, the helper reports {count} typed")
     stray = second.field()["text"]
+    in_flight = count > 0 and got == text[:count - 1] and stray == text[count - 1]
+    check(got == text[:count] or in_flight, f"the first window holds {got!r}, the helper reports {count} typed")
     check(len(stray) <= 1, f"the second window received {stray!r} after the focus moved")
 
 
