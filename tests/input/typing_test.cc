@@ -8,33 +8,16 @@
 #include <vector>
 
 #include "support/scene_builder.h"
+#include "support/typing_scene.h"
 
 namespace caretaker::input {
 namespace {
 
 using nlohmann::json;
 
-// TextEdit (501) is focused in window 77; its second window is 78. Notes (502)
-// runs in the background.
-constexpr const char* kTextEditScene = R"({
-  "trusted": true,
-  "applications": [
-    {"pid": 501, "bundleIdentifier": "com.apple.TextEdit", "name": "TextEdit", "element": "textedit"},
-    {"pid": 502, "bundleIdentifier": "com.apple.Notes", "name": "Notes", "element": "notes"}
-  ],
-  "frontmost": 501,
-  "elements": {
-    "systemWide": {"attributes": {"AXFocusedApplication": {"element": "textedit"}}},
-    "textedit": {"pid": 501, "attributes": {"AXFocusedWindow": {"element": "window"}}},
-    "window": {"pid": 501, "windowNumber": 77},
-    "otherWindow": {"pid": 501, "windowNumber": 78},
-    "notes": {"pid": 502}
-  }
-})";
-
 // The TextEdit scene with `patch` merged into it (JSON merge patch).
 std::string BuildTextEditScene(const std::string& patch) {
-  json scene = json::parse(kTextEditScene);
+  json scene = json::parse(testing::kTypingScene);
   if (!patch.empty()) scene.merge_patch(json::parse(patch));
   return scene.dump();
 }

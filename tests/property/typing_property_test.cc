@@ -13,6 +13,7 @@
 #include "platform/sim/sim_state.h"
 #include "property/generators.h"
 #include "support/scene_builder.h"
+#include "support/typing_scene.h"
 #include "text/unicode.h"
 #include "text/utf.h"
 
@@ -21,24 +22,6 @@ namespace {
 
 constexpr std::uint64_t kCases = 1500;
 
-// TextEdit (501) focused in its window 77; Notes (502) in the background.
-json typingScene() {
-  return json::parse(R"({
-    "trusted": true,
-    "applications": [
-      {"pid": 501, "bundleIdentifier": "com.apple.TextEdit", "name": "TextEdit", "element": "textedit"},
-      {"pid": 502, "bundleIdentifier": "com.apple.Notes", "name": "Notes", "element": "notes"}
-    ],
-    "frontmost": 501,
-    "elements": {
-      "systemWide": {"attributes": {"AXFocusedApplication": {"element": "textedit"}}},
-      "textedit": {"pid": 501, "attributes": {"AXFocusedWindow": {"element": "window"}}},
-      "window": {"pid": 501, "windowNumber": 77},
-      "otherWindow": {"pid": 501, "windowNumber": 78},
-      "notes": {"pid": 502}
-    }
-  })");
-}
 
 json switchesAfter(std::int64_t n, json before, json then) {
   return {{"after", n}, {"before", std::move(before)}, {"then", std::move(then)}};
@@ -52,7 +35,7 @@ struct TypingCase {
 
 TypingCase generateTypingCase(Rng& rng) {
   TypingCase c;
-  c.scene = typingScene();
+  c.scene = json::parse(kTypingScene);
   const std::string text = randomText(rng, 10);
   c.text = *text::utf8ToUtf16(text);
   c.payload = {{"text", text}, {"expectedTarget", {{"pid", 501}}}, {"charDelayMs", rng.between(-1, 5)}};
