@@ -293,6 +293,15 @@ TEST(SceneNesting, NestingUpToTheLimitLoadsAndWritesBackDeeperIsAnError) {
   }
 }
 
+TEST(SceneText, ANumberOutOfRangeIsASceneError) {
+  try {
+    SimState::fromJson(R"({"extra":1e400})", "scene file s");
+    ADD_FAILURE() << "loaded";
+  } catch (const SceneError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("scene file s: not valid JSON (", 0), 0u) << e.what();
+  }
+}
+
 TEST_F(SceneFolder, AVeryDeepSceneIsACleanErrorAndIsLeftAlone) {
   const std::string scene = at("scene.json");
   const std::string text = R"({"trusted":true,"extra":)" + nested(100000) + "}";

@@ -150,7 +150,7 @@ SimState SimState::fromJson(const std::string& jsonText, const std::string& orig
     throw SceneError(origin + ": nested deeper than " + std::to_string(kMaxSceneNesting) + " levels");
   try {
     s.scene = json::parse(jsonText);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a number out of range is not a parse_error
     throw SceneError(origin + ": not valid JSON (" + std::string(e.what()) + ")");
   }
   if (!s.scene.is_object()) throw SceneError(origin + ": the scene must be a JSON object");
