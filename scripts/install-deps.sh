@@ -5,10 +5,12 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libicu-dev nlohmann-json3-dev libgtest-dev libgmock-dev clang libclang-rt-14-dev
   # the Linux desktop backend
-  libdbus-1-dev libx11-dev libxtst-dev libxfixes-dev
+  libdbus-1-dev libx11-dev libxtst-dev libxfixes-dev libxi-dev libxres-dev
   # a private headless desktop with real applications, for the desktop tests and the demo
   xvfb dbus dbus-x11 at-spi2-core zenity x11-utils x11-xserver-utils openbox libglib2.0-bin xdotool python3-pyatspi
-  python3-xlib xsel xclip)
+  python3-xlib xsel xclip
+  # applications without accessibility (xterm, Tk) and a Qt password field, for the paste and typing roads
+  xterm python3-tk python3-pyqt5)
 for option in "$@"; do
   case $option in
     --bench) packages+=(libbenchmark-dev hyperfine time) ;;

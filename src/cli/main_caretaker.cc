@@ -4,6 +4,8 @@
 #include "platform/linux/desktop_platform.h"
 
 int main(int argc, char** argv) {
+  // An earlier run's clipboard, kept served by a fresh start of this program.
+  if (caretaker::platform::linux_desktop::serveClipboardIfOwnerLaunch(argc, argv)) return 0;
   // Large field values are copied a few times per run; served from the heap
   // instead of fresh mappings, each copy costs no page faults.
   mallopt(M_MMAP_THRESHOLD, 256 << 20);

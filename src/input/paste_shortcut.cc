@@ -88,7 +88,11 @@ run::CommandResponse triggerPasteShortcutResponse(run::RunContext& context, bool
 
   down->setFlags(flags);
   up->setFlags(flags);
-  keyboard.post(*down, platform::kHIDEventTap);
+  // A chord that could not go out as it is (a modifier the user holds that
+  // cannot be let go) is not posted at all.
+  if (!keyboard.post(*down, platform::kHIDEventTap)) {
+    return failure("keyboard_event_unavailable", "CGEvent keyboard events could not be created.");
+  }
   context.platform.clock().sleep(kKeyDownToUpPauseSeconds);
   keyboard.post(*up, platform::kHIDEventTap);
 

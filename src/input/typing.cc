@@ -73,9 +73,10 @@ bool postKey(run::RunContext& context, const platform::EventSource& source, std:
     event->setFlags(0);
     if (!keyCode) event->setUnicodeString(units);
   }
-  keyboard.post(*down, platform::kHIDEventTap);
-  keyboard.post(*up, platform::kHIDEventTap);
-  return true;
+  // A key-down that could not go out as the bare key sent nothing; its
+  // key-up then has nothing to release.
+  if (!keyboard.post(*down, platform::kHIDEventTap)) return false;
+  return keyboard.post(*up, platform::kHIDEventTap);
 }
 
 run::CommandResponse typeTextResponse(run::RunContext& context, const std::u16string& text,

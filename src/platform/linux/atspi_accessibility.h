@@ -28,6 +28,8 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   std::optional<std::u16string> applicationName(std::int32_t pid);
   // D-Bus round trips made so far on both buses (for measurements).
   int roundTrips() const;
+  // The accessibility bus connection, for the backend's own probes.
+  DbusLink& bus() { return *bus_; }
 
   bool isProcessTrusted() override;
   ax::Element systemWideElement() override;
@@ -71,7 +73,13 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   RangePayload toUtf16(const TextState& t, std::int64_t start, std::int64_t end) const;
   std::pair<std::int64_t, std::int64_t> fromUtf16(const TextState& t, RangePayload range) const;
 
-  Answer<ObjectRef> focusedApplication();
+  // The application of the front window: its accessible root, or only its
+  // pid (empty ref) when it is not on the accessibility bus.
+  struct FrontApplication {
+    ObjectRef ref;
+    std::int32_t pid = 0;  // 0 when found without the window system
+  };
+  Answer<FrontApplication> focusedApplication();
   Answer<ObjectRef> focusedWindowOf(const ObjectRef& app);
   Answer<ObjectRef> focusedElementIn(const ObjectRef& root);
   Answer<ObjectRef> windowOf(const AtspiElement& e);

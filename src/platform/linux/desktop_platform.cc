@@ -1,10 +1,13 @@
 #include "platform/linux/desktop_platform.h"
 
 #include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/atspi_focus_role.h"
+#include "platform/linux/terminal_windows.h"
 #include "platform/linux/x11_caps_lock.h"
 #include "platform/linux/x11_clipboard.h"
 #include "platform/linux/x11_display.h"
 #include "platform/linux/x11_keyboard.h"
+#include "platform/linux/x11_properties.h"
 #include "platform/linux/x11_secure_input.h"
 #include "platform/linux/x11_window_lookup.h"
 #include "platform/linux/x11_workspace.h"
@@ -21,11 +24,12 @@ class DesktopPlatform : public Platform {
                   std::unique_ptr<AtspiAccessibility> accessibility)
       : display_(std::move(display)),
         accessibility_(std::move(accessibility)),
+        focusRole_(*accessibility_, accessibility_->bus()),
         workspace_(*display_, [this](std::int32_t pid) { return accessibility_->applicationName(pid); }),
         process_(argument0),
-        secureInput_(*display_),
+        secureInput_(*display_, [this] { return focusRole_.focusIsPasswordField(); }),
         clipboard_(*display_),
-        keyboard_(*display_),
+        keyboard_(*display_, [this] { return frontIsTerminal(); }),
         capsLock_(*display_) {}
 
   AccessibilityApi& accessibility() override { return *accessibility_; }
@@ -40,8 +44,21 @@ class DesktopPlatform : public Platform {
   void runFinished() override { clipboard_.handOver(); }
 
  private:
+  // A terminal by its window class (most terminals are not on the
+  // accessibility bus), else by the focused element's role.
+  bool frontIsTerminal() {
+    if (const auto window = x11::activeClientWindow(*display_)) {
+      if (const auto names = x11::windowClass(*display_, *window);
+          names && isTerminalWindowClass(names->instance, names->className)) {
+        return true;
+      }
+    }
+    return focusRole_.focusIsTerminal();
+  }
+
   std::unique_ptr<X11Display> display_;
   std::unique_ptr<AtspiAccessibility> accessibility_;
+  FocusedRoleProbe focusRole_;
   X11Workspace workspace_;
   LinuxProcessInfo process_;
   X11SecureInput secureInput_;
@@ -58,7 +75,8 @@ std::unique_ptr<Platform> makeDesktopPlatform(const std::string& argument0) {
   if (!display) return none::makeNonePlatform(argument0);
   X11Display* x11 = display.get();
   WindowSystemHooks hooks{
-      [x11] { return activeWindowPid(*x11); },
+      [x11] { return frontWindow(*x11); },
+      [x11](std::int32_t pid) { return windowOfProcess(*x11, pid); },
       [x11](const WindowHint& hint) { return findWindowId(*x11, hint); },
   };
   auto accessibility = AtspiAccessibility::connect(std::move(hooks));

@@ -13,4 +13,9 @@ namespace caretaker::platform::linux_desktop {
 // the `none` platform instead.
 std::unique_ptr<Platform> makeDesktopPlatform(const std::string& argument0);
 
+// Whether this process is the clipboard's background owner, started by an
+// earlier run to keep its clipboard served; then it serves it until its end
+// and returns true. False at once for every ordinary start.
+bool serveClipboardIfOwnerLaunch(int argc, char** argv);
+
 }  // namespace caretaker::platform::linux_desktop

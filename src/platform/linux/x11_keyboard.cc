@@ -1,12 +1,16 @@
 #include "platform/linux/x11_keyboard.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "platform/linux/x11_key_map.h"
 
@@ -20,6 +24,8 @@ constexpr std::size_t kMaxSpares = 16;
 // Before the last remapped keycodes lose their keysyms, the target gets this
 // long to translate the keys it still has queued.
 constexpr long kRestoreGraceNanos = 40'000'000;
+// The virtual key of the paste shortcut (V).
+constexpr std::uint16_t kPasteKeyCode = 9;
 
 class X11EventSource : public EventSource {};
 
@@ -42,12 +48,14 @@ void pause(long nanos) {
 
 }  // namespace
 
-X11Keyboard::X11Keyboard(X11Display& display) : display_(display) {}
+X11Keyboard::X11Keyboard(X11Display& display, TerminalProbe frontIsTerminal)
+    : display_(display), frontIsTerminal_(std::move(frontIsTerminal)) {}
 
 X11Keyboard::~X11Keyboard() {
   Display* dpy = display_.get();
   for (const std::size_t index : heldByUnicode_) press(spares_[index].keycode, false);
   for (auto it = heldKeys_.rbegin(); it != heldKeys_.rend(); ++it) press(*it, false);
+  restoreHeldModifiers();
   XSync(dpy, False);
   restoreSpares();
 }
@@ -66,15 +74,136 @@ std::unique_ptr<KeyEvent> X11Keyboard::createKeyboardEvent(const EventSource&, s
   return std::make_unique<X11KeyEvent>(keyCode, keyDown);
 }
 
-void X11Keyboard::post(KeyEvent& event, std::int32_t) {
+bool X11Keyboard::post(KeyEvent& event, std::int32_t) {
   auto* key = dynamic_cast<X11KeyEvent*>(&event);
-  if (!key) return;
-  if (!key->units.empty()) {
-    postUnicode(key->units, key->down);
-  } else {
-    postChord(key->keyCode, key->flags, key->down);
+  if (!key) return false;
+  Display* dpy = display_.get();
+  if (!key->down) {
+    if (!key->units.empty()) {
+      postUnicode(key->units, false);
+    } else {
+      postChord(key->keyCode, key->flags, false);
+    }
+    restoreHeldModifiers();
+    XSync(dpy, False);
+    return true;
   }
-  XSync(display_.get(), False);
+  if (!clearHeldModifiers()) return false;
+  const bool sent = !key->units.empty() ? postUnicode(key->units, true) : postChord(key->keyCode, key->flags, true);
+  if (!sent) {
+    // Whatever part went down comes up again before the modifiers return.
+    if (!key->units.empty()) {
+      postUnicode(key->units, false);
+    } else {
+      postChord(key->keyCode, key->flags, false);
+    }
+    restoreHeldModifiers();
+  }
+  XSync(dpy, False);
+  return sent;
+}
+
+void X11Keyboard::loadModifierMap() {
+  modifierMapLoaded_ = true;
+  Display* dpy = display_.get();
+  XModifierKeymap* map = XGetModifierMapping(dpy);
+  if (!map) return;
+  for (int modifier = 0; modifier < 8; ++modifier) {
+    for (int i = 0; i < map->max_keypermod; ++i) {
+      const KeyCode code = map->modifiermap[modifier * map->max_keypermod + i];
+      if (code == 0) continue;
+      modifierKeycodes_.push_back(code);
+      const KeySym keysym = XkbKeycodeToKeysym(dpy, code, 0, 0);
+      if (isLockKey(keysym)) lockKeycodes_.push_back(code);
+      if (keysym == XK_Num_Lock) numLockMask_ |= 1u << modifier;
+    }
+  }
+  XFreeModifiermap(map);
+}
+
+unsigned X11Keyboard::effectiveModifiers() {
+  XkbStateRec state{};
+  if (XkbGetState(display_.get(), XkbUseCoreKbd, &state) != Success) return 0xFFu;
+  return state.mods;
+}
+
+bool X11Keyboard::clearHeldModifiers() {
+  if (!modifierMapLoaded_) loadModifierMap();
+  unsigned mods = effectiveModifiers();
+  if (modifiersLeaveKeysBare(mods, numLockMask_)) return true;
+  Display* dpy = display_.get();
+  std::array<unsigned char, 32> keymap{};
+  XQueryKeymap(dpy, reinterpret_cast<char*>(keymap.data()));
+  for (const unsigned char code : heldModifierKeys(keymap, modifierKeycodes_, lockKeycodes_)) {
+    if (std::any_of(released_.begin(), released_.end(), [code](const Released& r) { return r.keycode == code; })) {
+      continue;
+    }
+    released_.push_back(Released{code, keyboardsHolding(code)});
+    press(code, false);
+  }
+  XSync(dpy, False);
+  mods = effectiveModifiers();
+  if (modifiersLeaveKeysBare(mods, numLockMask_)) return true;
+  restoreHeldModifiers();
+  XSync(dpy, False);
+  return false;
+}
+
+void X11Keyboard::restoreHeldModifiers() {
+  for (const Released& key : released_) {
+    if (stillHeld(key)) press(key.keycode, true);
+  }
+  released_.clear();
+}
+
+std::vector<X11Keyboard::Holder> X11Keyboard::keyboardsHolding(unsigned char keycode) {
+  std::vector<Holder> holders;
+  Display* dpy = display_.get();
+  int opcode = 0;
+  int event = 0;
+  int error = 0;
+  if (!XQueryExtension(dpy, "XInputExtension", &opcode, &event, &error)) return holders;
+  int count = 0;
+  XDeviceInfo* devices = XListInputDevices(dpy, &count);
+  if (!devices) return holders;
+  for (int i = 0; i < count; ++i) {
+    if (devices[i].use != IsXExtensionKeyboard) continue;
+    XDevice* device = XOpenDevice(dpy, devices[i].id);
+    if (!device) continue;
+    if (XDeviceState* state = XQueryDeviceState(dpy, device)) {
+      const XInputClass* item = state->data;
+      for (int c = 0; c < state->num_classes && item; ++c) {
+        if (item->c_class == KeyClass) {
+          const auto* keys = reinterpret_cast<const XKeyState*>(item);
+          // XKeyState's bits count from keycode 0, like XQueryKeymap's.
+          if ((keys->keys[keycode / 8] >> (keycode % 8)) & 1) {
+            const std::string_view name = devices[i].name ? devices[i].name : "";
+            holders.push_back(Holder{devices[i].id, name.find("XTEST") != std::string_view::npos});
+          }
+        }
+        item = reinterpret_cast<const XInputClass*>(reinterpret_cast<const char*>(item) + item->length);
+      }
+      XFreeDeviceState(state);
+    }
+    XCloseDevice(dpy, device);
+  }
+  XFreeDeviceList(devices);
+  return holders;
+}
+
+bool X11Keyboard::stillHeld(const Released& key) {
+  // Without an answer from the input devices, the key is put back as it was.
+  if (key.holders.empty()) return true;
+  const std::vector<Holder> now = keyboardsHolding(key.keycode);
+  for (const Holder& holder : key.holders) {
+    // The XTest keyboard is the one the helper let go of: its holder (a
+    // program, not a person) is taken to hold on. A physical keyboard must
+    // still hold the key, or the user let go in the meantime and putting
+    // it back would leave it stuck.
+    if (holder.xtest) return true;
+    if (std::any_of(now.begin(), now.end(), [&](const Holder& h) { return h.device == holder.device; })) return true;
+  }
+  return false;
 }
 
 bool X11Keyboard::keyState(EventSourceState, std::uint16_t keyCode) {
@@ -92,29 +221,33 @@ void X11Keyboard::press(unsigned char keycode, bool down) {
   XTestFakeKeyEvent(display_.get(), keycode, down ? True : False, CurrentTime);
 }
 
-void X11Keyboard::postChord(std::uint16_t keyCode, std::uint64_t flags, bool down) {
-  const std::optional<KeyChord> chord = chordFor(keyCode, flags);
-  if (!chord) return;
-  if (down) {
-    for (const KeySym modifier : chord->modifiers) {
-      if (const unsigned char code = keycodeTyping(modifier, true)) {
-        press(code, true);
-        heldKeys_.push_back(code);
-      }
-    }
-    if (const unsigned char code = keycodeTyping(chord->key, true)) {
-      press(code, true);
-      heldKeys_.push_back(code);
-    }
-    return;
+bool X11Keyboard::postChord(std::uint16_t keyCode, std::uint64_t flags, bool down) {
+  if (!down) {
+    // The key-up releases whatever its key-down held, key first, modifiers
+    // after, so no modifier is left stuck whatever flags the key-up carries.
+    for (auto it = heldKeys_.rbegin(); it != heldKeys_.rend(); ++it) press(*it, false);
+    heldKeys_.clear();
+    return true;
   }
-  // The key-up releases whatever its key-down held, key first, modifiers
-  // after, so no modifier is left stuck whatever flags the key-up carries.
-  for (auto it = heldKeys_.rbegin(); it != heldKeys_.rend(); ++it) press(*it, false);
-  heldKeys_.clear();
+  // Only the paste asks which window is in front: a terminal takes Control+V
+  // as a key for its program.
+  const bool terminal = keyCode == kPasteKeyCode && frontIsTerminal_ && frontIsTerminal_();
+  const std::optional<KeyChord> chord = chordFor(keyCode, flags, terminal);
+  if (!chord) return false;
+  for (const KeySym modifier : chord->modifiers) {
+    const unsigned char code = keycodeTyping(modifier, true);
+    if (code == 0) return false;
+    press(code, true);
+    heldKeys_.push_back(code);
+  }
+  const unsigned char code = keycodeTyping(chord->key, true);
+  if (code == 0) return false;
+  press(code, true);
+  heldKeys_.push_back(code);
+  return true;
 }
 
-void X11Keyboard::postUnicode(const std::u16string& units, bool down) {
+bool X11Keyboard::postUnicode(const std::u16string& units, bool down) {
   Display* dpy = display_.get();
   if (!down) {
     for (const std::size_t index : heldByUnicode_) {
@@ -122,16 +255,17 @@ void X11Keyboard::postUnicode(const std::u16string& units, bool down) {
       spares_[index].held = false;
     }
     heldByUnicode_.clear();
-    return;
+    return true;
   }
   for (const char32_t point : codePointsOf(units)) {
     Spare* spare = takeSpare(keysymForCodePoint(point));
-    if (!spare) return;
+    if (!spare) return false;
     press(spare->keycode, true);
     spare->held = true;
     heldByUnicode_.push_back(static_cast<std::size_t>(spare - spares_.data()));
     XSync(dpy, False);
   }
+  return true;
 }
 
 unsigned char X11Keyboard::keycodeTyping(unsigned long keysym, bool allowExisting) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,9 +17,18 @@ namespace caretaker::platform::linux_desktop {
 // that already carries the keysym is used again; otherwise the one used
 // longest ago is remapped, so the target has had the time of many
 // characters to read the key it last sent.
+//
+// The user may be holding modifiers (a push-to-talk key is often held while
+// the helper runs): they are let go of around each of the helper's keys and
+// put back after it, so that "a" is never Control+A and the user's key is
+// still held afterwards. A modifier that cannot be let go (a latched or
+// locked one) keeps the key from being sent at all.
 class X11Keyboard : public KeyboardEvents {
  public:
-  explicit X11Keyboard(X11Display& display);
+  // Whether the front window is a terminal, whose paste is Control+Shift+V.
+  using TerminalProbe = std::function<bool()>;
+
+  X11Keyboard(X11Display& display, TerminalProbe frontIsTerminal = {});
   // Releases held keys and gives the spare keycodes their empty mapping back.
   ~X11Keyboard() override;
   X11Keyboard(const X11Keyboard&) = delete;
@@ -29,8 +39,10 @@ class X11Keyboard : public KeyboardEvents {
   // An event for a virtual key code of the table; null for other codes.
   std::unique_ptr<KeyEvent> createKeyboardEvent(const EventSource& source, std::uint16_t keyCode,
                                                 bool keyDown) override;
-  // Sends the event and waits until the server has it.
-  void post(KeyEvent& event, std::int32_t tap) override;
+  // Sends the event and waits until the server has it. A key-down first
+  // lets go of the modifiers the user holds and sends nothing (false) when
+  // the keyboard still has modifiers then; a key-up puts them back.
+  bool post(KeyEvent& event, std::int32_t tap) override;
   // Whether the key of a virtual key code is down now (either state).
   bool keyState(EventSourceState state, std::uint16_t keyCode) override;
 
@@ -42,8 +54,29 @@ class X11Keyboard : public KeyboardEvents {
     std::uint64_t lastUse = 0;
   };
 
-  void postChord(std::uint16_t keyCode, std::uint64_t flags, bool down);
-  void postUnicode(const std::u16string& units, bool down);
+  // A modifier key let go of for the helper's keys, with the keyboards
+  // that held it (device ids; empty when they could not be asked).
+  struct Holder {
+    unsigned long device = 0;
+    bool xtest = false;  // the XTest keyboard: synthetic keys, the helper's own included
+  };
+  struct Released {
+    unsigned char keycode = 0;
+    std::vector<Holder> holders;
+  };
+
+  bool postChord(std::uint16_t keyCode, std::uint64_t flags, bool down);
+  bool postUnicode(const std::u16string& units, bool down);
+  // Lets go of the modifier keys held now; whether the keyboard is left
+  // without modifiers (when not, the keys are put back at once).
+  bool clearHeldModifiers();
+  // Puts back the keys clearHeldModifiers let go of that their keyboard
+  // still holds.
+  void restoreHeldModifiers();
+  void loadModifierMap();
+  unsigned effectiveModifiers();
+  std::vector<Holder> keyboardsHolding(unsigned char keycode);
+  bool stillHeld(const Released& key);
   // A keycode that types `keysym` without modifiers: one already carrying it
   // at its first level, else a spare mapped to it; 0 when there is none.
   unsigned char keycodeTyping(unsigned long keysym, bool allowExisting);
@@ -53,6 +86,12 @@ class X11Keyboard : public KeyboardEvents {
   void press(unsigned char keycode, bool down);
 
   X11Display& display_;
+  TerminalProbe frontIsTerminal_;
+  bool modifierMapLoaded_ = false;
+  std::vector<unsigned char> modifierKeycodes_;
+  std::vector<unsigned char> lockKeycodes_;
+  unsigned numLockMask_ = 0;
+  std::vector<Released> released_;
   bool sparesLookedUp_ = false;
   int keysymsPerKeycode_ = 0;
   std::vector<Spare> spares_;

@@ -5,6 +5,11 @@
 namespace caretaker::platform::linux_desktop {
 
 bool X11SecureInput::isSecureEventInputEnabled() {
+  if (keyboardGrabbedElsewhere()) return true;
+  return passwordFieldFocused_ && passwordFieldFocused_();
+}
+
+bool X11SecureInput::keyboardGrabbedElsewhere() {
   Display* dpy = display_.get();
   const int status = XGrabKeyboard(dpy, DefaultRootWindow(dpy), False, GrabModeAsync, GrabModeAsync, CurrentTime);
   if (status == GrabSuccess) {
