@@ -86,6 +86,13 @@ run::CommandResponse triggerPasteShortcutResponse(run::RunContext& context, bool
     }
   }
 
+  // The guard's description of the front application takes milliseconds; a
+  // password field that took the focus meanwhile is caught right before the
+  // chord goes out.
+  if (pasteGuard && context.platform.secureInput().isSecureEventInputEnabled()) {
+    return failure(kSecureInputActive, "Secure keyboard input is active; no paste shortcut was posted.");
+  }
+
   down->setFlags(flags);
   up->setFlags(flags);
   // A chord that could not go out as it is (a modifier the user holds that

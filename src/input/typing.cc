@@ -50,15 +50,20 @@ bool escapeKeyIsDown(run::RunContext& context) {
 
 std::optional<std::string> typingAbortReason(run::RunContext& context, std::int32_t expectedPid,
                                              std::optional<std::uint32_t> expectedWindowId) {
-  if (context.platform.secureInput().isSecureEventInputEnabled()) return "secure_input";
-  if (escapeKeyIsDown(context)) return "escape_pressed";
-  const auto focusedPid = context.windows.focusedApplicationPid();
-  if (!focusedPid || *focusedPid != expectedPid) return "focus_changed";
-  if (expectedWindowId) {
+  // Secure input wins over the other reasons but is asked last: the key goes
+  // out right after this, and a password field that takes the focus in the
+  // meantime must be seen (the focus and window reads take milliseconds).
+  std::optional<std::string> reason;
+  if (escapeKeyIsDown(context)) {
+    reason = "escape_pressed";
+  } else if (const auto focusedPid = context.windows.focusedApplicationPid(); !focusedPid || *focusedPid != expectedPid) {
+    reason = "focus_changed";
+  } else if (expectedWindowId) {
     const auto focusedWindow = context.windows.focusedWindowId(expectedPid);
-    if (focusedWindow && *focusedWindow != *expectedWindowId) return "focus_changed";
+    if (focusedWindow && *focusedWindow != *expectedWindowId) reason = "focus_changed";
   }
-  return std::nullopt;
+  if (context.platform.secureInput().isSecureEventInputEnabled()) return "secure_input";
+  return reason;
 }
 
 bool postKey(run::RunContext& context, const platform::EventSource& source, std::optional<std::uint16_t> keyCode,

@@ -216,6 +216,11 @@ TEST(TriggerPasteShortcut, ChecksRunInTheirOrder) {
       {"a chord that cannot go out as it is is not posted", R"({"keyboard": {"postFailures": [1]}})", false,
        u"Hello", kTextEditGuard, "keyboard_event_unavailable", "CGEvent keyboard events could not be created.",
        std::nullopt},
+      // The front application's description takes time: a password field
+      // that takes the focus meanwhile still stops the chord.
+      {"secure input goes on while the front application is described",
+       R"({"secureInput": {"after": 1, "before": false, "then": true}})", false, std::nullopt, kTextEditGuard,
+       "secure_input_active", kSecureMessage, std::nullopt},
       {"the clipboard beats the guard", R"({"secureInput": true})", false, u"Goodbye", kTextEditGuard,
        "clipboard_changed_before_paste", kClipboardChanged, std::nullopt},
       {"secure input beats a foreign frontmost application", R"({"secureInput": true, "frontmost": 502})", false,
