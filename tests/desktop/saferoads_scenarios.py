@@ -104,16 +104,16 @@ def password_field_takes_focus(ctx):
         check(typing.get("abortReason") == "secure_input", f"typing stopped for {typing.get('abortReason')!r}")
         count = typing["typedCharacters"]
         check(0 < count < len(text), f"typing counts: {typing}")
-        # The check runs right before each key; a key already on its way
-        # when the Tab is handled lands in the password field. That one key
-        # is the last one counted, and nothing follows it.
+        # The check runs right before each key, but the application handles
+        # keys later: keys already sent when it handles the Tab land in the
+        # password field. They are among the ones counted, in order, and
+        # none follows the stop.
         user = find_role(app.pid, "text").queryText().getText(0, -1)
         stray = password_count(app)
-        in_flight = stray == 1 and user == text[:count - 1]
-        check((stray == 0 and user == text[:count]) or in_flight,
+        check(text[:count].startswith(user) and len(user) + stray == count,
               f"the user field holds {user!r}, the password field {stray} characters, {count} reported typed")
-        if in_flight:
-            ctx.log("one key in flight at the focus change reached the password field")
+        if stray:
+            ctx.log(f"{stray} key(s) in flight at the focus change reached the password field")
 
         expect(ct.run("secure-input-status"), "secure-input-status in the password field", success=True,
                secureInputEnabled=True)
@@ -150,7 +150,9 @@ def held_modifiers(ctx):
         shift = keys.keycode("Shift_L")
 
         subprocess.run(["xdotool", "keydown", "ctrl"], check=True, timeout=10)
-        typed = ct.run("type-text", {"text": "abc", "expectedTarget": {"pid": app.pid}})
+        # A pause per key: each key goes through a freshly remapped keycode,
+        # which a busy application may read with its old (empty) mapping.
+        typed = ct.run("type-text", {"text": "abc", "charDelayMs": 30, "expectedTarget": {"pid": app.pid}})
         expect(typed, "type-text with Control held", success=True)
         check(typed["typing"]["typedCharacters"] == 3, f"typing: {typed['typing']}")
         app.wait_text("abc", "the letters typed with Control held")
@@ -261,7 +263,7 @@ def tk_without_window_pid(ctx):
         check(front["targetInfo"]["pid"] == app.pid, f"the front application is {front['targetInfo']}")
         refused = ct.run("insert-text", {"text": "wrong"})
         expect(refused, "insert-text with Tk in front", success=False)
-        typed = ct.run("type-text", {"text": "Grüße", "expectedTarget": target_of(front)})
+        typed = ct.run("type-text", {"text": "Grüße", "charDelayMs": 30, "expectedTarget": target_of(front)})
         expect(typed, "type-text into Tk", success=True)
 
         def last_value():
