@@ -96,8 +96,13 @@ run::CommandResponse triggerPasteShortcutResponse(run::RunContext& context, bool
   down->setFlags(flags);
   up->setFlags(flags);
   // A chord that could not go out as it is (a modifier the user holds that
-  // cannot be let go) is not posted at all.
+  // cannot be let go) is not posted at all. One the platform held back at
+  // the last instant, because a password field took the focus as it went,
+  // is reported as secure input.
   if (!keyboard.post(*down, platform::kHIDEventTap)) {
+    if (pasteGuard && context.platform.secureInput().isSecureEventInputEnabled()) {
+      return failure(kSecureInputActive, "Secure keyboard input is active; no paste shortcut was posted.");
+    }
     return failure("keyboard_event_unavailable", "CGEvent keyboard events could not be created.");
   }
   context.platform.clock().sleep(kKeyDownToUpPauseSeconds);

@@ -128,7 +128,9 @@ run::CommandResponse typeTextResponse(run::RunContext& context, const std::u16st
     if (abortReason) break;
     const std::optional<std::uint16_t> keyCode = namedKeyCode(character);
     if (!postKey(context, *source, keyCode, keyCode ? std::u16string_view() : character)) {
-      abortReason = "event_failed";
+      // A key the platform held back at the last instant, because the focus
+      // moved into a password field as it went, is reported as that move.
+      abortReason = typingAbortReason(context, expectedPid, expectedWindowId).value_or("event_failed");
       break;
     }
     typing.typedUnits += static_cast<std::int64_t>(character.size());

@@ -14,6 +14,7 @@ import subprocess
 import tempfile
 import time
 
+import pyatspi
 from Xlib import display as xdisplay
 
 from desktop_lib import (Failure, active_window, check, expect, find_role, key, target_of, utf16_length,
@@ -83,8 +84,8 @@ def password_count(app):
 @scenario
 def password_field_takes_focus(ctx):
     """Typing into a form stops before the first character would reach the
-    password field the focus moved to; the guarded paste refuses it; the
-    status reports secure input while it has the focus."""
+    password field the focus moved to, keys in flight included; the status
+    reports secure input right after the Tab; the guarded paste refuses it."""
     with Untouched():
         app = password_forms(ctx)
         ctx.ready()
@@ -104,19 +105,23 @@ def password_field_takes_focus(ctx):
         check(typing.get("abortReason") == "secure_input", f"typing stopped for {typing.get('abortReason')!r}")
         count = typing["typedCharacters"]
         check(0 < count < len(text), f"typing counts: {typing}")
-        # The check runs right before each key, but the application handles
-        # keys later: keys already sent when it handles the Tab land in the
-        # password field. They are among the ones counted, in order, and
-        # none follows the stop.
-        user = find_role(app.pid, "text").queryText().getText(0, -1)
-        stray = password_count(app)
-        check(text[:count].startswith(user) and len(user) + stray == count,
-              f"the user field holds {user!r}, the password field {stray} characters, {count} reported typed")
-        if stray:
-            ctx.log(f"{stray} key(s) in flight at the focus change reached the password field")
+        # GTK answers pings: the helper waits for it to handle the keys it
+        # has before reading its focus, so no key was on its way when the
+        # Tab moved the focus. Every key reported typed is in the user field.
+        wait_until("the typed characters in the user field",
+                   lambda: find_role(app.pid, "text").queryText().getText(0, -1) == text[:count], timeout=5)
+        check(password_count(app) == 0, f"{password_count(app)} characters reached the password field")
 
-        expect(ct.run("secure-input-status"), "secure-input-status in the password field", success=True,
-               secureInputEnabled=True)
+        # Right after a Tab into the password field, before GTK has shown
+        # where its focus went, the status already reports it.
+        for _ in range(3):
+            key("shift+Tab")
+            wait_until("the focus back in the user field",
+                       lambda: find_role(app.pid, "text").getState().contains(pyatspi.STATE_FOCUSED), timeout=5)
+            key("Tab")
+            expect(ct.run("secure-input-status"), "secure-input-status right after a Tab into the password field",
+                   success=True, secureInputEnabled=True)
+
         again = ct.run("type-text", {"text": "hunter2", "expectedTarget": {"pid": app.pid}})
         expect(again, "type-text into the password field", success=False, reason="typing_aborted")
         check(again["typing"]["typedCharacters"] == 0, f"typing counts: {again['typing']}")
@@ -127,7 +132,7 @@ def password_field_takes_focus(ctx):
         pasted = ct.run("trigger-paste-shortcut", {"text": "hunter2", "pasteGuard": target_of(front)})
         expect(pasted, "guarded paste into the password field", success=False, reason="secure_input_active")
         time.sleep(0.3)
-        check(password_count(app) == stray, f"the password field got {password_count(app) - stray} more characters")
+        check(password_count(app) == 0, f"the password field got {password_count(app)} characters")
 
 
 def entry(ctx, title, initial=None):
@@ -150,9 +155,7 @@ def held_modifiers(ctx):
         shift = keys.keycode("Shift_L")
 
         subprocess.run(["xdotool", "keydown", "ctrl"], check=True, timeout=10)
-        # A pause per key: each key goes through a freshly remapped keycode,
-        # which a busy application may read with its old (empty) mapping.
-        typed = ct.run("type-text", {"text": "abc", "charDelayMs": 30, "expectedTarget": {"pid": app.pid}})
+        typed = ct.run("type-text", {"text": "abc", "expectedTarget": {"pid": app.pid}})
         expect(typed, "type-text with Control held", success=True)
         check(typed["typing"]["typedCharacters"] == 3, f"typing: {typed['typing']}")
         app.wait_text("abc", "the letters typed with Control held")
@@ -296,20 +299,40 @@ def clipboard_owners(binary):
     return found
 
 
-def copies_in_memory(pid, needle):
-    """How many times `needle` occurs in the process's readable memory."""
-    count = 0
-    with open(f"/proc/{pid}/maps") as maps, open(f"/proc/{pid}/mem", "rb", 0) as mem:
+def readable_mappings(pid):
+    """(start, end) of the process's readable mappings."""
+    with open(f"/proc/{pid}/maps") as maps:
         for line in maps:
             fields = line.split()
             if "r" not in fields[1] or (len(fields) > 5 and fields[5] in ("[vvar]", "[vsyscall]")):
                 continue
-            start, end = (int(part, 16) for part in fields[0].split("-"))
-            try:
-                mem.seek(start)
-                count += mem.read(end - start).count(needle)
-            except (OSError, OverflowError, ValueError):
-                continue
+            yield tuple(int(part, 16) for part in fields[0].split("-"))
+
+
+def sanitized(pid):
+    """Whether the process runs under AddressSanitizer: its shadow memory is
+    a mapping of terabytes, and its allocator keeps freed blocks as they were
+    (a quarantine), so copies in memory say nothing about the program."""
+    return any(end - start >= 1 << 40 for start, end in readable_mappings(pid))
+
+
+def copies_in_memory(pid, needle):
+    """How many times `needle` occurs in the process's readable memory."""
+    count, chunk = 0, 16 << 20
+    with open(f"/proc/{pid}/mem", "rb", 0) as mem:
+        for start, end in readable_mappings(pid):
+            # In pieces, each read on by the needle's length less one: an
+            # occurrence is counted in the piece where it starts.
+            at = start
+            while at < end:
+                size = min(chunk, end - at)
+                try:
+                    mem.seek(at)
+                    data = mem.read(min(size + len(needle) - 1, end - at))
+                except (OSError, OverflowError, ValueError):
+                    break
+                count += data.count(needle)
+                at += size
     return count
 
 
@@ -338,8 +361,11 @@ def clipboard_owner_hygiene(ctx):
     check(secret.encode() not in cmdline, f"the owner's command line carries the text: {cmdline[:200]!r}")
     with open(f"/proc/{owner}/environ", "rb") as handle:
         check(secret.encode() not in handle.read(), "the owner's environment carries the text")
-    copies = copies_in_memory(owner, secret.encode())
-    check(copies == 1, f"the owner's memory holds {copies} copies of the text")
+    if sanitized(owner):
+        ctx.log("the owner runs under AddressSanitizer: its copies of the text are not counted")
+    else:
+        copies = copies_in_memory(owner, secret.encode())
+        check(copies == 1, f"the owner's memory holds {copies} copies of the text")
     check(clipboard_text() == secret, f"the clipboard serves {clipboard_text()!r}")
 
     # The user copies something; then a write too large for the clipboard.

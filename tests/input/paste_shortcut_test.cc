@@ -216,6 +216,12 @@ TEST(TriggerPasteShortcut, ChecksRunInTheirOrder) {
       {"a chord that cannot go out as it is is not posted", R"({"keyboard": {"postFailures": [1]}})", false,
        u"Hello", kTextEditGuard, "keyboard_event_unavailable", "CGEvent keyboard events could not be created.",
        std::nullopt},
+      {"a chord held back as secure input goes on",
+       R"({"keyboard": {"postFailures": [1]}, "secureInput": {"after": 2, "before": false, "then": true}})", false,
+       u"Hello", kTextEditGuard, "secure_input_active", kSecureMessage, std::nullopt},
+      {"without a guard a chord held back is not asked about",
+       R"({"keyboard": {"postFailures": [1]}, "secureInput": true})", false, u"Hello", std::nullopt,
+       "keyboard_event_unavailable", "CGEvent keyboard events could not be created.", std::nullopt},
       // The front application's description takes time: a password field
       // that takes the focus meanwhile still stops the chord.
       {"secure input goes on while the front application is described",

@@ -111,6 +111,14 @@ TEST(X11KeyMap, OnlyLockModifiersLeaveKeysBare) {
   // Without Num Lock in the map, Mod2 is an ordinary modifier.
   EXPECT_FALSE(modifiersLeaveKeysBare(kMod2, 0));
   EXPECT_FALSE(modifiersLeaveKeysBare(kMod5, kMod2));
+
+  // The keyboard's own keys type what their first level shows only without
+  // Caps Lock; Num Lock changes the keypad alone.
+  EXPECT_TRUE(ownKeysTypeAsMapped(0, kMod2));
+  EXPECT_TRUE(ownKeysTypeAsMapped(kMod2, kMod2));
+  EXPECT_FALSE(ownKeysTypeAsMapped(kLockMask, kMod2));
+  EXPECT_FALSE(ownKeysTypeAsMapped(kLockMask | kMod2, kMod2));
+  EXPECT_FALSE(ownKeysTypeAsMapped(kMod2, 0));
 }
 
 TEST(X11KeyMap, LockKeys) {

@@ -5,6 +5,7 @@
 
 #include "platform/accessibility_api.h"
 #include "platform/linux/atspi_bus.h"
+#include "platform/linux/focus_reading.h"
 
 namespace caretaker::platform::linux_desktop {
 
@@ -24,13 +25,21 @@ class FocusedRoleProbe {
 
   // The role; nothing when no accessible element has the focus (an
   // application that is not on the accessibility bus) or it does not answer.
-  std::optional<std::uint32_t> focusedRole();
-  // Whether the focused element is a password field.
-  bool focusIsPasswordField() { return focusedRole() == kAtspiRolePasswordText; }
+  std::optional<std::uint32_t> focusedRole() { return read(nullptr).role; }
   // Whether the focused element is a terminal.
   bool focusIsTerminal() { return focusedRole() == kAtspiRoleTerminal; }
+  // The front application's focus: whether it is accessible, whether its
+  // tree shows a focused element, and whether that is a password field.
+  FocusReading readFocus();
 
  private:
+  struct Read {
+    FocusReading reading;
+    std::optional<std::uint32_t> role;
+  };
+  // `application`: also tell the application apart (one more lookup of it).
+  Read read(FocusReading* application);
+
   AccessibilityApi& api_;
   DbusLink& bus_;
 };

@@ -4,8 +4,10 @@
 #include "platform/linux/atspi_focus_role.h"
 #include "platform/linux/terminal_windows.h"
 #include "platform/linux/x11_caps_lock.h"
+#include "platform/linux/x11_client_sync.h"
 #include "platform/linux/x11_clipboard.h"
 #include "platform/linux/x11_display.h"
+#include "platform/linux/x11_input_watch.h"
 #include "platform/linux/x11_keyboard.h"
 #include "platform/linux/x11_properties.h"
 #include "platform/linux/x11_secure_input.h"
@@ -18,6 +20,10 @@
 namespace caretaker::platform::linux_desktop {
 namespace {
 
+// How often secure input is asked again while presses keep coming between
+// its answer and the key.
+constexpr int kKeyGateAttempts = 3;
+
 class DesktopPlatform : public Platform {
  public:
   DesktopPlatform(const std::string& argument0, std::unique_ptr<X11Display> display,
@@ -27,9 +33,12 @@ class DesktopPlatform : public Platform {
         focusRole_(*accessibility_, accessibility_->bus()),
         workspace_(*display_, [this](std::int32_t pid) { return accessibility_->applicationName(pid); }),
         process_(argument0),
-        secureInput_(*display_, [this] { return focusRole_.focusIsPasswordField(); }),
+        frontSync_(*display_),
+        presses_(*display_),
+        secureInput_(*display_, [this] { return focusRole_.readFocus(); }, &frontSync_, &presses_),
         clipboard_(*display_),
-        keyboard_(*display_, [this] { return frontIsTerminal(); }),
+        keyboard_(*display_, X11Keyboard::Hooks{[this] { return frontIsTerminal(); }, [this] { return keysMayGo(); },
+                                                 [this] { return frontSync_.syncFrontClient() == ClientSync::confirmed; }}),
         capsLock_(*display_) {}
 
   AccessibilityApi& accessibility() override { return *accessibility_; }
@@ -44,6 +53,17 @@ class DesktopPlatform : public Platform {
   void runFinished() override { clipboard_.handOver(); }
 
  private:
+  // Secure input was found off a moment ago; a key or button pressed since
+  // may have moved the focus (a Tab into a password field), so it is asked
+  // again before the key goes down.
+  bool keysMayGo() {
+    for (int attempt = 0; attempt < kKeyGateAttempts; ++attempt) {
+      if (presses_.stillQuiet()) return true;
+      if (secureInput_.isSecureEventInputEnabled()) return false;
+    }
+    return false;
+  }
+
   // A terminal by its window class (most terminals are not on the
   // accessibility bus), else by the focused element's role.
   bool frontIsTerminal() {
@@ -61,6 +81,8 @@ class DesktopPlatform : public Platform {
   FocusedRoleProbe focusRole_;
   X11Workspace workspace_;
   LinuxProcessInfo process_;
+  X11ClientSync frontSync_;
+  X11InputWatch presses_;
   X11SecureInput secureInput_;
   X11Clipboard clipboard_;
   X11Keyboard keyboard_;

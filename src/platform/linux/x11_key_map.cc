@@ -129,6 +129,10 @@ bool modifiersLeaveKeysBare(unsigned effectiveMods, unsigned numLockMask) {
   return (effectiveMods & ~(kLockMask | numLockMask) & 0xFFu) == 0;
 }
 
+bool ownKeysTypeAsMapped(unsigned effectiveMods, unsigned numLockMask) {
+  return (effectiveMods & ~numLockMask & 0xFFu) == 0;
+}
+
 KeySym keysymForCodePoint(char32_t codePoint) {
   for (const auto& [control, keysym] : kControlKeys) {
     if (control == codePoint) return keysym;

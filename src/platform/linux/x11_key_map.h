@@ -45,6 +45,11 @@ std::vector<unsigned char> heldModifierKeys(const std::array<unsigned char, 32>&
 // a key bare: nothing but Caps Lock's and Num Lock's modifiers.
 bool modifiersLeaveKeysBare(unsigned effectiveMods, unsigned numLockMask);
 
+// Whether a character the keyboard's own map has at a key's first level can
+// be typed with that key: no modifier in effect but Num Lock's. Caps Lock
+// would make capitals of letters, and not alike in every client.
+bool ownKeysTypeAsMapped(unsigned effectiveMods, unsigned numLockMask);
+
 // The keysym that types a code point: Latin-1 characters are their own
 // keysyms, other characters U+0100 and above 0x01000000 + code point, and
 // the control characters that have keys (backspace, tab, newline, return,

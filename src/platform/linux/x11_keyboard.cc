@@ -48,16 +48,17 @@ void pause(long nanos) {
 
 }  // namespace
 
-X11Keyboard::X11Keyboard(X11Display& display, TerminalProbe frontIsTerminal)
-    : display_(display), frontIsTerminal_(std::move(frontIsTerminal)) {}
+X11Keyboard::X11Keyboard(X11Display& display, Hooks hooks) : display_(display), hooks_(std::move(hooks)) {}
 
 X11Keyboard::~X11Keyboard() {
   Display* dpy = display_.get();
   for (const std::size_t index : heldByUnicode_) press(spares_[index].keycode, false);
+  for (const unsigned char code : heldOwn_) press(code, false);
   for (auto it = heldKeys_.rbegin(); it != heldKeys_.rend(); ++it) press(*it, false);
   restoreHeldModifiers();
   XSync(dpy, False);
   restoreSpares();
+  if (keymap_) XkbFreeKeyboard(keymap_, 0, True);
 }
 
 std::unique_ptr<EventSource> X11Keyboard::createEventSource(EventSourceState) {
@@ -89,7 +90,9 @@ bool X11Keyboard::post(KeyEvent& event, std::int32_t) {
     return true;
   }
   if (!clearHeldModifiers()) return false;
+  gatePending_ = true;
   const bool sent = !key->units.empty() ? postUnicode(key->units, true) : postChord(key->keyCode, key->flags, true);
+  gatePending_ = false;
   if (!sent) {
     // Whatever part went down comes up again before the modifiers return.
     if (!key->units.empty()) {
@@ -123,8 +126,46 @@ void X11Keyboard::loadModifierMap() {
 
 unsigned X11Keyboard::effectiveModifiers() {
   XkbStateRec state{};
-  if (XkbGetState(display_.get(), XkbUseCoreKbd, &state) != Success) return 0xFFu;
-  return state.mods;
+  effectiveMods_ = 0xFFu;
+  if (XkbGetState(display_.get(), XkbUseCoreKbd, &state) != Success) return effectiveMods_;
+  effectiveMods_ = state.mods;
+  effectiveGroup_ = state.group;
+  return effectiveMods_;
+}
+
+unsigned char X11Keyboard::ownKeycode(unsigned long keysym) {
+  if (!modifierMapLoaded_) loadModifierMap();
+  // The modifiers were read right before the key (clearHeldModifiers).
+  if (!ownKeysTypeAsMapped(effectiveMods_, numLockMask_)) return 0;
+  if (!sparesLookedUp_) findSpares();
+  Display* dpy = display_.get();
+  if (!keymapLoaded_) {
+    keymapLoaded_ = true;
+    keymap_ = XkbGetMap(dpy, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+  }
+  if (!keymap_) return 0;
+  const unsigned state = XkbBuildCoreState(effectiveMods_, effectiveGroup_);
+  std::array<unsigned char, 32> down{};
+  bool downRead = false;
+  for (int code = keymap_->min_key_code; code <= keymap_->max_key_code; ++code) {
+    const auto keycode = static_cast<unsigned char>(code);
+    // Spares carry the helper's own keysyms; modifier keys change the state.
+    if (std::any_of(spares_.begin(), spares_.end(), [keycode](const Spare& s) { return s.keycode == keycode; }) ||
+        std::find(modifierKeycodes_.begin(), modifierKeycodes_.end(), keycode) != modifierKeycodes_.end()) {
+      continue;
+    }
+    KeySym typed = NoSymbol;
+    unsigned int consumed = 0;
+    if (!XkbTranslateKeyCode(keymap_, keycode, state, &consumed, &typed) || typed != keysym) continue;
+    // A key the user holds down would be let go of with the helper's.
+    if (!downRead) {
+      XQueryKeymap(dpy, reinterpret_cast<char*>(down.data()));
+      downRead = true;
+    }
+    if ((down[keycode / 8] >> (keycode % 8)) & 1) continue;
+    return keycode;
+  }
+  return 0;
 }
 
 bool X11Keyboard::clearHeldModifiers() {
@@ -221,6 +262,17 @@ void X11Keyboard::press(unsigned char keycode, bool down) {
   XTestFakeKeyEvent(display_.get(), keycode, down ? True : False, CurrentTime);
 }
 
+bool X11Keyboard::pressDown(unsigned char keycode) {
+  // Asked once the keycodes are ready (a remapping takes a round trip), as
+  // close to the key as it can be.
+  if (gatePending_) {
+    gatePending_ = false;
+    if (hooks_.mayPress && !hooks_.mayPress()) return false;
+  }
+  press(keycode, true);
+  return true;
+}
+
 bool X11Keyboard::postChord(std::uint16_t keyCode, std::uint64_t flags, bool down) {
   if (!down) {
     // The key-up releases whatever its key-down held, key first, modifiers
@@ -231,18 +283,16 @@ bool X11Keyboard::postChord(std::uint16_t keyCode, std::uint64_t flags, bool dow
   }
   // Only the paste asks which window is in front: a terminal takes Control+V
   // as a key for its program.
-  const bool terminal = keyCode == kPasteKeyCode && frontIsTerminal_ && frontIsTerminal_();
+  const bool terminal = keyCode == kPasteKeyCode && hooks_.frontIsTerminal && hooks_.frontIsTerminal();
   const std::optional<KeyChord> chord = chordFor(keyCode, flags, terminal);
   if (!chord) return false;
   for (const KeySym modifier : chord->modifiers) {
     const unsigned char code = keycodeTyping(modifier, true);
-    if (code == 0) return false;
-    press(code, true);
+    if (code == 0 || !pressDown(code)) return false;
     heldKeys_.push_back(code);
   }
   const unsigned char code = keycodeTyping(chord->key, true);
-  if (code == 0) return false;
-  press(code, true);
+  if (code == 0 || !pressDown(code)) return false;
   heldKeys_.push_back(code);
   return true;
 }
@@ -255,12 +305,23 @@ bool X11Keyboard::postUnicode(const std::u16string& units, bool down) {
       spares_[index].held = false;
     }
     heldByUnicode_.clear();
+    for (auto it = heldOwn_.rbegin(); it != heldOwn_.rend(); ++it) press(*it, false);
+    heldOwn_.clear();
     return true;
   }
   for (const char32_t point : codePointsOf(units)) {
-    Spare* spare = takeSpare(keysymForCodePoint(point));
-    if (!spare) return false;
-    press(spare->keycode, true);
+    const KeySym keysym = keysymForCodePoint(point);
+    // The keyboard's own key needs no remapping, which every client would
+    // have to follow before the key arrives.
+    if (const unsigned char own = ownKeycode(keysym);
+        own != 0 && std::find(heldOwn_.begin(), heldOwn_.end(), own) == heldOwn_.end()) {
+      if (!pressDown(own)) return false;
+      heldOwn_.push_back(own);
+      XSync(dpy, False);
+      continue;
+    }
+    Spare* spare = takeSpare(keysym);
+    if (!spare || !pressDown(spare->keycode)) return false;
     spare->held = true;
     heldByUnicode_.push_back(static_cast<std::size_t>(spare - spares_.data()));
     XSync(dpy, False);
@@ -340,7 +401,8 @@ void X11Keyboard::restoreSpares() {
   const bool remapped = std::any_of(spares_.begin(), spares_.end(), [](const Spare& s) { return s.keysym != 0; });
   if (!remapped) return;
   Display* dpy = display_.get();
-  pause(kRestoreGraceNanos);
+  // A client that read a key after its spare was emptied would lose it.
+  if (!hooks_.frontCaughtUp || !hooks_.frontCaughtUp()) pause(kRestoreGraceNanos);
   // Spares were collected from the top down, so neighbours in the list are
   // usually neighbouring keycodes: each run of them is emptied in one
   // request, which every client then handles once.
