@@ -10,6 +10,7 @@ Every scenario ends with no modifier held and the keymap as it found it.
 
 import json
 import os
+import signal
 import subprocess
 import tempfile
 import time
@@ -171,6 +172,33 @@ def held_modifiers(ctx):
         subprocess.run(["xdotool", "keyup", "shift", "keyup", "ctrl"], check=True, timeout=10)
         wait_until("no modifier in the server's state", lambda: keys.modifiers() == 0, timeout=5)
 
+
+
+@scenario
+def front_client_not_answering(ctx):
+    """A front application that takes pings but stopped answering them may
+    still have keys to handle that move its focus: its focus counts as
+    unknown. The status reports secure input and typing types nothing, in
+    bounded time."""
+    with Untouched():
+        app = entry(ctx, "Stopped", initial="still")
+        app.wait_ready()
+        ctx.ready()
+        ct = ctx.helper
+        os.kill(app.pid, signal.SIGSTOP)
+        try:
+            started = time.monotonic()
+            expect(ct.run("secure-input-status", timeout=10), "secure-input-status with a stopped application",
+                   success=True, secureInputEnabled=True)
+            typed = ct.run("type-text", {"text": "late", "expectedTarget": {"pid": app.pid}}, timeout=10)
+            expect(typed, "type-text into a stopped application", success=False, reason="typing_aborted")
+            check(typed["typing"].get("abortReason") == "secure_input" and typed["typing"]["typedCharacters"] == 0,
+                  f"typing: {typed['typing']}")
+            took = time.monotonic() - started
+            check(took < 5.0, f"the two runs against a stopped application took {took:.1f} s")
+        finally:
+            os.kill(app.pid, signal.SIGCONT)
+        app.wait_text("still", "the field after the application resumed")
 
 
 TK_ENTRY = r"""
