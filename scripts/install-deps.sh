@@ -9,12 +9,14 @@ packages=(g++ cmake ninja-build pkg-config libicu-dev nlohmann-json3-dev libgtes
   # a private headless desktop with real applications, for the desktop tests and the demo
   xvfb dbus dbus-x11 at-spi2-core zenity x11-utils x11-xserver-utils openbox libglib2.0-bin xdotool python3-pyatspi
   python3-xlib xsel xclip
-  # applications without accessibility (xterm, Tk) and a Qt password field, for the paste and typing roads
-  xterm python3-tk python3-pyqt5)
+  # GTK 4 and Qt 5/6 test windows of the toolkit scenarios
+  python3-gi gir1.2-gtk-4.0 python3-pyqt5 python3-pyqt6
+  # applications without accessibility (xterm, Tk), for the paste and typing roads
+  xterm python3-tk)
 for option in "$@"; do
   case $option in
     --bench) packages+=(libbenchmark-dev hyperfine time) ;;
-    --web) packages+=(chromium) ;;  # the web-field scenario of the desktop tests
+    --web) packages+=(chromium firefox-esr) ;;  # the web-field scenarios of the desktop tests
   esac
 done
 

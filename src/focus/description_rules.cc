@@ -13,11 +13,22 @@ constexpr std::array<std::u16string_view, 5> kTextFieldRoles{
     u"AXTextField", u"AXTextArea", u"AXSearchField", u"AXComboBox", u"AXTextView",
 };
 
-constexpr std::array<std::u16string_view, 11> kBrowserBundleIdentifiers{
+constexpr std::u16string_view kBrowserBundleIdentifiers[] = {
     u"com.apple.Safari",        u"com.google.Chrome",       u"com.google.Chrome.canary",
     u"com.microsoft.edgemac",   u"company.thebrowser.Browser", u"com.brave.Browser",
     u"org.mozilla.firefox",     u"com.operasoftware.Opera", u"com.operasoftware.OperaGX",
     u"com.vivaldi.Vivaldi",     u"com.kagi.kagimacOS",
+    // Linux: the executable's name, the GTK application id or the Flatpak id
+    // (the Flatpak ids of Firefox, Chrome, Brave and Vivaldi are above).
+    u"firefox",                 u"firefox-bin",             u"firefox-esr",
+    u"chromium",                u"chromium-browser",        u"org.chromium.Chromium",
+    u"chrome",                  u"google-chrome",           u"google-chrome-stable",
+    u"brave",                   u"brave-browser",
+    u"vivaldi",                 u"vivaldi-bin",
+    u"opera",                   u"com.opera.Opera",
+    u"msedge",                  u"microsoft-edge",          u"com.microsoft.Edge",
+    u"epiphany",                u"epiphany-browser",        u"org.gnome.Epiphany",
+    u"librewolf",               u"io.gitlab.librewolf-community",
 };
 
 constexpr std::array<std::u16string_view, 7> kRichEditorHintWords{
@@ -37,7 +48,8 @@ bool isListed(const std::array<std::u16string_view, N>& list, std::u16string_vie
 bool isTextFieldRole(std::u16string_view role) { return isListed(kTextFieldRoles, role); }
 
 bool isBrowserBundleIdentifier(std::u16string_view bundleIdentifier) {
-  return isListed(kBrowserBundleIdentifiers, bundleIdentifier);
+  return std::find(std::begin(kBrowserBundleIdentifiers), std::end(kBrowserBundleIdentifiers), bundleIdentifier) !=
+         std::end(kBrowserBundleIdentifiers);
 }
 
 bool hasRichEditorHints(std::u16string_view lowercasedText) {

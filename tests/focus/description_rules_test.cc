@@ -65,6 +65,14 @@ TEST(IsBrowserBundleIdentifier, ExactMembership) {
   EXPECT_FALSE(isBrowserBundleIdentifier(u"com.google.chrome"));
   EXPECT_FALSE(isBrowserBundleIdentifier(u"com.apple.Safari.beta"));
   EXPECT_FALSE(isBrowserBundleIdentifier(u""));
+  // Linux executables and Flatpak ids.
+  for (const char16_t* id : {u"firefox-esr", u"chromium", u"org.chromium.Chromium", u"chrome", u"brave", u"vivaldi-bin",
+                             u"msedge", u"org.gnome.Epiphany", u"io.gitlab.librewolf-community"}) {
+    EXPECT_TRUE(isBrowserBundleIdentifier(id));
+  }
+  for (const char16_t* id : {u"Firefox-esr", u"firefox-esr.desktop", u"chromium-", u"python3.11"}) {
+    EXPECT_FALSE(isBrowserBundleIdentifier(id));
+  }
 }
 
 TEST(HasRichEditorHints, PlainSubstringsOfLowercasedText) {

@@ -1,8 +1,12 @@
 #include "platform/linux/atspi_accessibility.h"
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <limits>
+#include <set>
+#include <thread>
 #include <utility>
 
 #include "platform/linux/atspi_offsets.h"
@@ -24,6 +28,14 @@ constexpr const char* kA11yStatusInterface = "org.a11y.Status";
 // A walk for the focused element in an application without the Collection
 // interface visits at most this many accessibles.
 constexpr int kFocusWalkLimit = 400;
+// How many focused accessibles a Collection query may answer (a browser
+// marks its documents focused along with the field).
+constexpr std::int32_t kFocusMatchLimit = 8;
+// How long an answer that a toolkit gives only a moment later (a selection
+// written from outside, facts it fetches on first demand) is waited for,
+// and how often it is asked for meanwhile.
+constexpr int kSettleMs = 150;
+constexpr int kSettlePollMs = 10;
 // AXWindow climbs at most this many parents.
 constexpr int kWindowClimbLimit = 64;
 
@@ -35,11 +47,6 @@ std::u16string fromUtf8(const std::string& s) {
 }
 
 Value stringValue(const std::string& s) { return Value::makeString(fromUtf8(s)); }
-
-std::int32_t clampToInt32(std::int64_t v) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
-}
 
 template <class T>
 AXError put(const Answer<T>& a, std::optional<Value>& out, Value (*make)(const T&)) {
@@ -116,78 +123,157 @@ std::optional<std::u16string> AtspiAccessibility::applicationName(std::int32_t p
   return fromUtf8(name.value);
 }
 
-Answer<std::string> AtspiAccessibility::roleNameOf(const AtspiElement& e) {
-  if (e.roleName) return Answer<std::string>::of(*e.roleName);
-  auto role = roleNameAt(e.ref);
-  if (role.ok()) e.roleName = role.value;
-  return role;
+AtspiAccessibility::ObjectFacts& AtspiAccessibility::factsOf(const ObjectRef& ref) {
+  return facts_[std::make_pair(ref.bus, ref.path)];
 }
 
-Answer<std::string> AtspiAccessibility::roleNameAt(const ObjectRef& ref) {
-  const auto key = std::make_pair(ref.bus, ref.path);
-  if (const auto it = roleNames_.find(key); it != roleNames_.end()) return Answer<std::string>::of(it->second);
-  auto role = calls_.roleName(ref);
-  if (role.ok()) roleNames_.emplace(key, role.value);
-  return role;
+Answer<bool> AtspiAccessibility::hasInterface(const ObjectRef& ref, const char* interface) {
+  ObjectFacts& facts = factsOf(ref);
+  if (!facts.interfaces) {
+    auto list = calls_.interfaces(ref);
+    if (!list.ok()) return Answer<bool>::fail(list.error);
+    facts.interfaces = std::move(list.value);
+  }
+  const auto& list = *facts.interfaces;
+  return Answer<bool>::of(std::find(list.begin(), list.end(), interface) != list.end());
+}
+
+AXError AtspiAccessibility::requireInterface(const ObjectRef& ref, const char* interface) {
+  const auto has = hasInterface(ref, interface);
+  if (!has.ok()) return has.error;
+  return has.value ? ax::kAXErrorSuccess : ax::kAXErrorAttributeUnsupported;
+}
+
+Answer<RoleAnswer> AtspiAccessibility::roleOf(const ObjectRef& ref) {
+  ObjectFacts& facts = factsOf(ref);
+  if (facts.role) return Answer<RoleAnswer>::of(*facts.role);
+  RoleAnswer role;
+  const auto number = calls_.role(ref);
+  if (number.ok()) {
+    role.number = number.value;
+  } else if (number.error == ax::kAXErrorAttributeUnsupported) {
+    auto name = calls_.roleName(ref);
+    if (!name.ok()) return Answer<RoleAnswer>::fail(name.error);
+    role.name = std::move(name.value);
+  } else {
+    return Answer<RoleAnswer>::fail(number.error);
+  }
+  facts.role = role;
+  return Answer<RoleAnswer>::of(std::move(role));
 }
 
 Answer<ObjectRef> AtspiAccessibility::parentOf(const ObjectRef& ref) {
-  const auto key = std::make_pair(ref.bus, ref.path);
-  if (const auto it = parents_.find(key); it != parents_.end()) return Answer<ObjectRef>::of(it->second);
+  ObjectFacts& facts = factsOf(ref);
+  if (facts.parent) return Answer<ObjectRef>::of(*facts.parent);
   auto up = calls_.parent(ref);
-  if (up.ok()) parents_.emplace(key, up.value);
+  if (up.ok()) facts.parent = up.value;
   return up;
 }
 
-Answer<bool> AtspiAccessibility::hasInterface(const AtspiElement& e, const char* interface) {
-  if (!e.interfaces) {
-    auto list = calls_.interfaces(e.ref);
-    if (!list.ok()) return Answer<bool>::fail(list.error);
-    e.interfaces = std::move(list.value);
+bool AtspiAccessibility::isSecure(const ObjectRef& ref) {
+  const auto role = roleOf(ref);
+  return !role.ok() || isSecureRole(role.value);
+}
+
+const ToolkitTextRules& AtspiAccessibility::rulesOf(const std::string& bus) {
+  if (const auto it = rules_.find(bus); it != rules_.end()) return it->second;
+  const ObjectRef app{bus, kRootPath};
+  ToolkitTextRules rules;
+  // Unknown toolkits get rules decided from each text (see ToolkitTextRules).
+  if (const auto name = calls_.stringProperty(app, kApplicationInterface, "ToolkitName"); name.ok()) {
+    const auto version = calls_.stringProperty(app, kApplicationInterface, "Version");
+    rules = textRulesFor(name.value, version.ok() ? version.value : std::string());
   }
-  return Answer<bool>::of(std::find(e.interfaces->begin(), e.interfaces->end(), interface) != e.interfaces->end());
+  return rules_[bus] = rules;
 }
 
-ToolkitUnits AtspiAccessibility::unitsOf(const std::string& bus) {
-  if (const auto it = units_.find(bus); it != units_.end()) return it->second;
-  const auto name = calls_.stringProperty({bus, kRootPath}, kApplicationInterface, "ToolkitName");
-  // Unknown toolkits get the protocol's own unit, characters.
-  const ToolkitUnits units = name.ok() ? unitsForToolkit(name.value) : ToolkitUnits{};
-  units_[bus] = units;
-  return units;
+Answer<FieldText> AtspiAccessibility::fieldTextOf(const ObjectRef& ref) {
+  if (const AXError has = requireInterface(ref, kTextInterface); has != ax::kAXErrorSuccess) {
+    return Answer<FieldText>::fail(has);
+  }
+  if (isSecure(ref)) return Answer<FieldText>::fail(ax::kAXErrorNoValue);
+  const ToolkitTextRules& rules = rulesOf(ref.bus);
+  auto field = readFieldText(ref, rules);
+  if (field.error == ax::kAXErrorCannotComplete && rules.firstAnswersEmpty && !bus_->isDead(ref.bus)) {
+    settle([&] {
+      field = readFieldText(ref, rules);
+      return field.error != ax::kAXErrorCannotComplete || bus_->isDead(ref.bus);
+    });
+  }
+  return field;
 }
 
-Answer<AtspiAccessibility::TextState> AtspiAccessibility::textOf(const AtspiElement& e) {
-  const ToolkitUnits units = unitsOf(e.ref.bus);
-  auto all = calls_.text(e.ref, 0, -1);
-  if (!all.ok()) return Answer<TextState>::fail(all.error);
-  return Answer<TextState>::of({fromUtf8(all.value), units});
+Answer<FieldText> AtspiAccessibility::readFieldText(const ObjectRef& ref, const ToolkitTextRules& rules) {
+  auto all = calls_.text(ref, 0, -1);
+  if (!all.ok()) return Answer<FieldText>::fail(all.error);
+  std::u16string exposed = fromUtf8(all.value);
+  // The count is asked wherever the text alone could mislead: an empty
+  // answer (GTK 4 answers "" to GetText(0, -1) for entries), a toolkit not
+  // measured, characters where code points and UTF-16 units part ways, and
+  // a toolkit whose count is known to lag behind its text.
+  std::optional<std::int64_t> count;
+  if (exposed.empty() || !rules.measured || rules.astralFillers || hasAstral(exposed)) {
+    const auto n = calls_.intProperty(ref, kTextInterface, "CharacterCount");
+    if (!n.ok()) return Answer<FieldText>::fail(n.error);
+    count = n.value;
+    if (exposed.empty() && n.value > 0) {
+      auto counted = calls_.text(ref, 0, n.value);
+      if (!counted.ok()) return Answer<FieldText>::fail(counted.error);
+      exposed = fromUtf8(counted.value);
+    }
+  }
+  auto field = decodeFieldText(rules, exposed, count);
+  if (!field) return Answer<FieldText>::fail(ax::kAXErrorCannotComplete);
+  return Answer<FieldText>::of(std::move(*field));
 }
 
-Answer<std::pair<std::int32_t, std::int32_t>> AtspiAccessibility::selectionOf(const AtspiElement& e) {
-  using A = Answer<std::pair<std::int32_t, std::int32_t>>;
-  const auto count = calls_.selectionCount(e.ref);
+void AtspiAccessibility::settle(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettlePollMs));
+    if (done()) return;
+  }
+}
+
+Answer<AtspiAccessibility::RawSelection> AtspiAccessibility::rawSelectionOf(const ObjectRef& ref) {
+  using A = Answer<RawSelection>;
+  const auto count = calls_.selectionCount(ref);
   if (!count.ok()) return A::fail(count.error);
   if (count.value > 0) {
-    auto first = calls_.selection(e.ref, 0);
-    if (first.ok() && first.value.first > first.value.second) std::swap(first.value.first, first.value.second);
-    return first;
+    const auto first = calls_.selection(ref, 0);
+    if (!first.ok()) return A::fail(first.error);
+    const auto [a, b] = first.value;
+    return A::of({std::min(a, b), std::max(a, b), count.value});
   }
-  const auto caret = calls_.intProperty(e.ref, kTextInterface, "CaretOffset");
+  const auto caret = calls_.intProperty(ref, kTextInterface, "CaretOffset");
   if (!caret.ok()) return A::fail(caret.error);
   if (caret.value < 0) return A::fail(ax::kAXErrorNoValue);
-  return A::of({caret.value, caret.value});
+  return A::of({caret.value, caret.value, 0});
 }
 
-RangePayload AtspiAccessibility::toUtf16(const TextState& t, std::int64_t start, std::int64_t end) const {
-  if (t.units.offsets == TextUnit::utf16Units) return {start, end - start};
-  return utf16RangeOfCharacters(t.text, start, end);
+Answer<RangePayload> AtspiAccessibility::selectionOf(const ObjectRef& ref, const FieldText& field) {
+  const auto raw = rawSelectionOf(ref);
+  if (!raw.ok()) return Answer<RangePayload>::fail(raw.error);
+  if (raw.value.count > 0 && rulesOf(ref.bus).selectionWrongWithAstral && hasAstral(field.text)) {
+    return Answer<RangePayload>::fail(ax::kAXErrorCannotComplete);
+  }
+  const auto range = utf16RangeOf(field, raw.value.start, raw.value.end);
+  if (!range) return Answer<RangePayload>::fail(ax::kAXErrorCannotComplete);
+  return Answer<RangePayload>::of(*range);
 }
 
-std::pair<std::int64_t, std::int64_t> AtspiAccessibility::fromUtf16(const TextState& t, RangePayload range) const {
-  if (t.units.offsets == TextUnit::utf16Units) return {range.location, range.location + range.length};
-  const CharacterSpan span = characterSpanOfUtf16(t.text, range);
-  return {span.start, span.end};
+void AtspiAccessibility::awaitSelection(const ObjectRef& ref, const ToolkitSpan& span, bool trustSelection) {
+  const auto applied = [&] {
+    // The caret sits at the end of a selection written from outside, and it
+    // stays right where a toolkit's selection answers do not.
+    const auto raw = rawSelectionOf(ref);
+    const auto caret = calls_.intProperty(ref, kTextInterface, "CaretOffset");
+    if (!raw.ok() || !caret.ok()) return true;  // nothing more to learn
+    if (caret.value != span.end) return false;
+    if (span.start == span.end) return raw.value.count == 0;
+    return raw.value.count > 0 && (!trustSelection || (raw.value.start == span.start && raw.value.end == span.end));
+  };
+  if (!applied()) settle(applied);
 }
 
 Answer<ObjectRef> AtspiAccessibility::focusedWindowOf(const ObjectRef& app) {
@@ -222,28 +308,86 @@ Answer<AtspiAccessibility::FrontApplication> AtspiAccessibility::focusedApplicat
 }
 
 Answer<ObjectRef> AtspiAccessibility::focusedElementIn(const ObjectRef& root) {
-  StateSet focused;
-  focused.bits = 1ULL << static_cast<int>(AtspiState::focused);
-  const auto matches = calls_.matchesWithStates(root, focused, 1);
-  if (matches.ok()) {
-    if (matches.value.empty() || matches.value.front().isNull()) return Answer<ObjectRef>::fail(ax::kAXErrorNoValue);
-    return Answer<ObjectRef>::of(matches.value.front());
+  const auto collection = hasInterface(root, kCollectionInterface);
+  if (!collection.ok()) return Answer<ObjectRef>::fail(collection.error);
+  if (collection.value) {
+    StateSet focused;
+    focused.bits = 1ULL << static_cast<int>(AtspiState::focused);
+    auto matches = calls_.matchesWithStates(root, focused, kFocusMatchLimit);
+    if (matches.ok()) return innermostOf(matches.value);
+    if (matches.error != ax::kAXErrorAttributeUnsupported) return Answer<ObjectRef>::fail(matches.error);
   }
-  if (matches.error != ax::kAXErrorAttributeUnsupported) return Answer<ObjectRef>::fail(matches.error);
-  // No Collection interface: a bounded breadth-first walk.
-  std::vector<ObjectRef> queue{root};
+  return walkForFocus(root);
+}
+
+Answer<ObjectRef> AtspiAccessibility::innermostOf(const std::vector<ObjectRef>& matches) {
+  std::vector<ObjectRef> found;
+  for (const ObjectRef& m : matches) {
+    if (!m.isNull() && AtspiElement::kindOf(m) == AtspiElement::Kind::object) found.push_back(m);
+  }
+  if (found.empty()) return Answer<ObjectRef>::fail(ax::kAXErrorNoValue);
+  if (found.size() == 1) return Answer<ObjectRef>::of(found.front());
+  std::set<std::pair<std::string, std::string>> containers;
+  for (const ObjectRef& m : found) {
+    ObjectRef at = m;
+    for (int hop = 0; hop < kWindowClimbLimit; ++hop) {
+      const auto up = parentOf(at);
+      if (!up.ok() || up.value.isNull() || AtspiElement::kindOf(up.value) != AtspiElement::Kind::object) break;
+      at = up.value;
+      containers.emplace(at.bus, at.path);
+    }
+  }
+  for (const ObjectRef& m : found) {
+    if (!containers.count({m.bus, m.path})) return Answer<ObjectRef>::of(m);
+  }
+  return Answer<ObjectRef>::of(found.front());
+}
+
+Answer<ObjectRef> AtspiAccessibility::walkForFocus(const ObjectRef& root) {
+  struct Visit {
+    ObjectRef ref;
+    std::optional<StateSet> states;
+  };
+  std::vector<Visit> queue{{root, std::nullopt}};
   for (std::size_t i = 0; i < queue.size() && i < static_cast<std::size_t>(kFocusWalkLimit); ++i) {
-    const auto s = calls_.states(queue[i]);
-    if (!s.ok()) {
-      if (bus_->isDead(root.bus)) break;
-      continue;
+    const ObjectRef at = queue[i].ref;
+    StateSet states;
+    if (queue[i].states) {
+      states = *queue[i].states;
+    } else {
+      auto s = calls_.states(at);
+      // An application busy for a moment answers the next call.
+      if (s.error == ax::kAXErrorCannotComplete && !bus_->isDead(root.bus)) s = calls_.states(at);
+      if (!s.ok()) {
+        if (bus_->isDead(root.bus)) break;
+        continue;
+      }
+      states = s.value;
     }
-    if (i > 0 && s.value.has(AtspiState::focused)) return Answer<ObjectRef>::of(queue[i]);
-    const auto kids = calls_.children(queue[i]);
+    if (i > 0) {
+      if (states.has(AtspiState::focused)) return Answer<ObjectRef>::of(at);
+      // Nothing hidden holds the keyboard focus.
+      if (!states.has(AtspiState::visible) && !states.has(AtspiState::showing)) continue;
+    }
+    const auto kids = calls_.children(at);
     if (!kids.ok()) continue;
+    std::vector<Visit> next;
     for (const ObjectRef& k : kids.value) {
-      if (!k.isNull()) queue.push_back(k);
+      if (!k.isNull()) next.push_back({k, std::nullopt});
     }
+    if (AtspiElement::kindOf(at) == AtspiElement::Kind::application && next.size() > 1) {
+      // Of an application's windows only the active one holds the focus,
+      // when one says it is active.
+      std::vector<Visit> active;
+      for (Visit& v : next) {
+        const auto s = calls_.states(v.ref);
+        if (!s.ok()) continue;
+        v.states = s.value;
+        if (s.value.has(AtspiState::active)) active.push_back(v);
+      }
+      if (!active.empty()) next = std::move(active);
+    }
+    queue.insert(queue.end(), next.begin(), next.end());
   }
   return Answer<ObjectRef>::fail(bus_->isDead(root.bus) ? ax::kAXErrorCannotComplete : ax::kAXErrorNoValue);
 }
@@ -252,11 +396,16 @@ Answer<ObjectRef> AtspiAccessibility::windowOf(const AtspiElement& e) {
   ObjectRef at = e.ref;
   for (int hop = 0; hop < kWindowClimbLimit; ++hop) {
     if (at.isNull() || AtspiElement::kindOf(at) != AtspiElement::Kind::object) break;
-    const auto role = hop == 0 ? roleNameOf(e) : roleNameAt(at);
+    const auto role = roleOf(at);
     if (!role.ok()) return Answer<ObjectRef>::fail(hop == 0 ? role.error : ax::kAXErrorNoValue);
     if (isWindowRole(role.value)) return Answer<ObjectRef>::of(at);
     const auto up = parentOf(at);
     if (!up.ok()) return Answer<ObjectRef>::fail(hop == 0 ? up.error : ax::kAXErrorNoValue);
+    // A toolkit whose top-level has no window role (Qt's is a filler): the
+    // accessible right below the application is the window.
+    if (!up.value.isNull() && AtspiElement::kindOf(up.value) == AtspiElement::Kind::application) {
+      return Answer<ObjectRef>::of(at);
+    }
     at = up.value;
   }
   return Answer<ObjectRef>::fail(ax::kAXErrorNoValue);
@@ -342,7 +491,7 @@ AXError AtspiAccessibility::objectAttribute(const AtspiElement& e, std::string_v
                                             std::optional<Value>& out) {
   const ObjectRef& ref = e.ref;
   if (attribute == "AXRole" || attribute == "AXSubrole") {
-    const auto role = roleNameOf(e);
+    const auto role = roleOf(ref);
     if (!role.ok()) return role.error;
     StateSet states;
     if (roleDependsOnLines(role.value)) {
@@ -373,7 +522,13 @@ AXError AtspiAccessibility::objectAttribute(const AtspiElement& e, std::string_v
     const auto id = calls_.stringProperty(ref, kAccessibleInterface, "AccessibleId");
     if (id.ok() && !id.value.empty()) return out = stringValue(id.value), ax::kAXErrorSuccess;
     if (id.error == ax::kAXErrorInvalidUIElement || id.error == ax::kAXErrorCannotComplete) return id.error;
-    const auto attrs = calls_.attributes(ref);
+    auto attrs = calls_.attributes(ref);
+    if (attrs.ok() && attrs.value.empty() && rulesOf(ref.bus).firstAnswersEmpty) {
+      settle([&] {
+        attrs = calls_.attributes(ref);
+        return !attrs.ok() || !attrs.value.empty();
+      });
+    }
     if (!attrs.ok()) return attrs.error == ax::kAXErrorAttributeUnsupported ? ax::kAXErrorNoValue : attrs.error;
     const auto it = attrs.value.find("id");
     if (it == attrs.value.end() || it->second.empty()) return ax::kAXErrorNoValue;
@@ -426,20 +581,20 @@ AXError AtspiAccessibility::textAttribute(const AtspiElement& e, std::string_vie
   const auto noText = [](AXError error) {
     return error == ax::kAXErrorAttributeUnsupported ? ax::kAXErrorNoValue : error;
   };
-  auto t = textOf(e);
-  if (!t.ok()) return noText(t.error);
-  if (attribute == "AXValue") return out = Value::makeString(std::move(t.value.text)), ax::kAXErrorSuccess;
+  auto field = fieldTextOf(e.ref);
+  if (!field.ok()) return noText(field.error);
+  std::u16string& text = field.value.text;
+  if (attribute == "AXValue") return out = Value::makeString(std::move(text)), ax::kAXErrorSuccess;
   if (attribute == "AXNumberOfCharacters") {
-    return out = Value::makeNumber(static_cast<double>(t.value.text.size())), ax::kAXErrorSuccess;
+    return out = Value::makeNumber(static_cast<double>(text.size())), ax::kAXErrorSuccess;
   }
-  const auto sel = selectionOf(e);
-  if (!sel.ok()) return noText(sel.error);
-  const RangePayload range = toUtf16(t.value, sel.value.first, sel.value.second);
-  if (attribute == "AXSelectedTextRange") return out = Value::makeRange(range), ax::kAXErrorSuccess;
-  const auto size = static_cast<std::int64_t>(t.value.text.size());
-  const std::int64_t from = std::clamp<std::int64_t>(range.location, 0, size);
-  const std::int64_t to = std::clamp<std::int64_t>(range.location + range.length, from, size);
-  out = Value::makeString(t.value.text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+  const auto range = selectionOf(e.ref, field.value);
+  if (!range.ok()) return noText(range.error);
+  if (attribute == "AXSelectedTextRange") return out = Value::makeRange(range.value), ax::kAXErrorSuccess;
+  const auto size = static_cast<std::int64_t>(text.size());
+  const std::int64_t from = std::clamp<std::int64_t>(range.value.location, 0, size);
+  const std::int64_t to = std::clamp<std::int64_t>(range.value.location + range.value.length, from, size);
+  out = Value::makeString(text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
   return ax::kAXErrorSuccess;
 }
 
@@ -452,27 +607,21 @@ AXError AtspiAccessibility::isAttributeSettable(const ax::Element& element, std:
     return ax::kAXErrorSuccess;
   }
   if (e->ref.bus.empty()) return ax::kAXErrorInvalidUIElement;
-  if (e->kind == AtspiElement::Kind::desktop) {
-    settable = false;
-    return ax::kAXErrorSuccess;
-  }
-  if (attribute == "AXValue" || attribute == "AXSelectedText") {
-    const auto editable = hasInterface(*e, kEditableTextInterface);
-    if (!editable.ok()) return editable.error;
-    settable = false;
-    if (!editable.value) return ax::kAXErrorSuccess;
-    const auto s = calls_.states(e->ref);
-    if (!s.ok()) return s.error;
-    settable = s.value.has(AtspiState::editable);
-    return ax::kAXErrorSuccess;
-  }
-  if (attribute == "AXSelectedTextRange") {
-    const auto text = hasInterface(*e, kTextInterface);
-    if (!text.ok()) return text.error;
-    settable = text.value;
-    return ax::kAXErrorSuccess;
-  }
   settable = false;
+  if (e->kind == AtspiElement::Kind::desktop) return ax::kAXErrorSuccess;
+  const bool text = attribute == "AXSelectedTextRange";
+  if (!text && attribute != "AXValue" && attribute != "AXSelectedText") return ax::kAXErrorSuccess;
+  const auto has = hasInterface(e->ref, text ? kTextInterface : kEditableTextInterface);
+  if (!has.ok()) return has.error;
+  if (!has.value || isSecure(e->ref)) return ax::kAXErrorSuccess;
+  if (!text && rulesOf(e->ref.bus).editsIgnored) return ax::kAXErrorSuccess;
+  if (text) {
+    settable = true;
+    return ax::kAXErrorSuccess;
+  }
+  const auto s = calls_.states(e->ref);
+  if (!s.ok()) return s.error;
+  settable = s.value.has(AtspiState::editable);
   return ax::kAXErrorSuccess;
 }
 
@@ -491,6 +640,8 @@ AXError AtspiAccessibility::setAttributeValue(const ax::Element& element, std::s
     if (value.kind != Value::Kind::string) return ax::kAXErrorIllegalArgument;
     const auto utf8 = text::utf16ToUtf8(value.text());
     if (!utf8) return ax::kAXErrorIllegalArgument;
+    if (const AXError has = requireInterface(e->ref, kEditableTextInterface); has != ax::kAXErrorSuccess) return has;
+    if (isSecure(e->ref) || rulesOf(e->ref.bus).editsIgnored) return ax::kAXErrorAttributeUnsupported;
     return calls_.setTextContents(e->ref, *utf8);
   }
   if (attribute == "AXSelectedText") return writeSelectedText(*e, value);
@@ -502,20 +653,25 @@ AXError AtspiAccessibility::writeSelectedText(const AtspiElement& e, const Value
   if (value.kind != Value::Kind::string) return ax::kAXErrorIllegalArgument;
   const auto utf8 = text::utf16ToUtf8(value.text());
   if (!utf8) return ax::kAXErrorIllegalArgument;
-  const auto sel = selectionOf(e);
-  if (!sel.ok()) return sel.error;
-  const auto [start, end] = sel.value;
-  if (end > start) {
-    if (const AXError deleted = calls_.deleteText(e.ref, start, end); deleted != ax::kAXErrorSuccess) return deleted;
+  if (const AXError has = requireInterface(e.ref, kEditableTextInterface); has != ax::kAXErrorSuccess) return has;
+  if (rulesOf(e.ref.bus).editsIgnored) return ax::kAXErrorAttributeUnsupported;
+  // Password fields and fields whose text cannot be read are never written:
+  // the offsets would be guesses.
+  const auto field = fieldTextOf(e.ref);
+  if (!field.ok()) return field.error == ax::kAXErrorNoValue ? ax::kAXErrorAttributeUnsupported : field.error;
+  const auto range = selectionOf(e.ref, field.value);
+  if (!range.ok()) return range.error;
+  const auto span = toolkitSpanOf(field.value, range.value);
+  if (!span) return ax::kAXErrorIllegalArgument;
+  const std::int64_t length = lengthIn(rulesOf(e.ref.bus).insertLength, value.text());
+  const auto limit = std::numeric_limits<std::int32_t>::max();
+  if (span->end > limit || length > limit) return ax::kAXErrorIllegalArgument;
+  const auto start = static_cast<std::int32_t>(span->start);
+  if (span->end > span->start) {
+    const AXError deleted = calls_.deleteText(e.ref, start, static_cast<std::int32_t>(span->end));
+    if (deleted != ax::kAXErrorSuccess) return deleted;
   }
   if (utf8->empty()) return ax::kAXErrorSuccess;
-  std::int64_t length = 0;
-  switch (unitsOf(e.ref.bus).insertLength) {
-    case TextUnit::utf8Bytes: length = static_cast<std::int64_t>(utf8->size()); break;
-    case TextUnit::utf16Units: length = static_cast<std::int64_t>(value.text().size()); break;
-    case TextUnit::codePoints: length = characterCount(value.text()); break;
-  }
-  if (length > std::numeric_limits<std::int32_t>::max()) return ax::kAXErrorIllegalArgument;
   return calls_.insertText(e.ref, start, *utf8, static_cast<std::int32_t>(length));
 }
 
@@ -523,16 +679,27 @@ AXError AtspiAccessibility::writeSelectedRange(const AtspiElement& e, const Valu
   if (value.kind != Value::Kind::rangeValue || value.axValueType != ax::kAXValueTypeCFRange || !value.rangeExtractable) {
     return ax::kAXErrorIllegalArgument;
   }
-  if (value.range.location < 0 || value.range.length < 0) return ax::kAXErrorIllegalArgument;
-  const auto t = textOf(e);
-  if (!t.ok()) return t.error;
-  const auto [start64, end64] = fromUtf16(t.value, value.range);
-  const std::int32_t start = clampToInt32(start64);
-  const std::int32_t end = clampToInt32(end64);
-  if (start == end) return calls_.setCaretOffset(e.ref, start);
-  const auto count = calls_.selectionCount(e.ref);
-  if (count.ok() && count.value > 0) return calls_.setSelection(e.ref, 0, start, end);
-  return calls_.addSelection(e.ref, start, end);
+  if (const AXError has = requireInterface(e.ref, kTextInterface); has != ax::kAXErrorSuccess) return has;
+  const auto field = fieldTextOf(e.ref);
+  if (!field.ok()) return field.error == ax::kAXErrorNoValue ? ax::kAXErrorAttributeUnsupported : field.error;
+  // Only a range that lies exactly on the text's characters is written.
+  const auto span = toolkitSpanOf(field.value, value.range);
+  if (!span || span->end > std::numeric_limits<std::int32_t>::max()) return ax::kAXErrorIllegalArgument;
+  const auto start = static_cast<std::int32_t>(span->start);
+  const auto end = static_cast<std::int32_t>(span->end);
+  AXError written = ax::kAXErrorSuccess;
+  if (start == end) {
+    written = calls_.setCaretOffset(e.ref, start);
+  } else {
+    const auto count = calls_.selectionCount(e.ref);
+    written = count.ok() && count.value > 0 ? calls_.setSelection(e.ref, 0, start, end)
+                                            : calls_.addSelection(e.ref, start, end);
+  }
+  const ToolkitTextRules& rules = rulesOf(e.ref.bus);
+  if (written == ax::kAXErrorSuccess && rules.selectionAppliesLater) {
+    awaitSelection(e.ref, *span, !(rules.selectionWrongWithAstral && hasAstral(field.value.text)));
+  }
+  return written;
 }
 
 AXError AtspiAccessibility::copyParameterizedAttributeNames(const ax::Element& element, std::optional<Value>& out) {
@@ -541,9 +708,9 @@ AXError AtspiAccessibility::copyParameterizedAttributeNames(const ax::Element& e
   if (!e) return ax::kAXErrorInvalidUIElement;
   std::vector<Value> names;
   if (e->kind != AtspiElement::Kind::desktop && !e->ref.bus.empty()) {
-    const auto text = hasInterface(*e, kTextInterface);
+    const auto text = hasInterface(e->ref, kTextInterface);
     if (!text.ok()) return text.error;
-    if (text.value) names.push_back(Value::makeString(u"AXAttributedStringForRange"));
+    if (text.value && !isSecure(e->ref)) names.push_back(Value::makeString(u"AXAttributedStringForRange"));
   }
   out = Value::makeArray(std::move(names));
   return ax::kAXErrorSuccess;
@@ -563,7 +730,7 @@ AXError AtspiAccessibility::copyParameterizedAttributeValue(const ax::Element& e
     return ax::kAXErrorIllegalArgument;
   }
   const RangePayload r = parameter.range;
-  const auto t = textOf(*e);
+  const auto t = fieldTextOf(e->ref);
   if (!t.ok()) return t.error == ax::kAXErrorAttributeUnsupported ? ax::kAXErrorNoValue : t.error;
   const auto size = static_cast<std::int64_t>(t.value.text.size());
   if (r.location < 0 || r.length < 0 || r.location > size || r.length > size - r.location) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,7 +11,9 @@
 #include "platform/linux/atspi_bus.h"
 #include "platform/linux/atspi_calls.h"
 #include "platform/linux/atspi_element.h"
+#include "platform/linux/atspi_offsets.h"
 #include "platform/linux/atspi_roles.h"
+#include "platform/linux/atspi_toolkits.h"
 #include "platform/linux/window_hint.h"
 
 namespace caretaker::platform::linux_desktop {
@@ -51,12 +54,6 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
 
   ax::AXError windowNumber(const ax::Element& element, std::uint32_t* out) const override;
 
-  // A text field's contents with the toolkit's offset units.
-  struct TextState {
-    std::u16string text;
-    ToolkitUnits units;
-  };
-
   ax::Element wrap(const ObjectRef& ref);
   std::optional<ObjectRef> applicationOf(std::int32_t pid);
   ax::AXError desktopAttribute(std::string_view attribute, std::optional<ax::Value>& out);
@@ -64,14 +61,52 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   ax::AXError objectAttribute(const AtspiElement& e, std::string_view attribute, std::optional<ax::Value>& out);
   ax::AXError textAttribute(const AtspiElement& e, std::string_view attribute, std::optional<ax::Value>& out);
 
-  Answer<std::string> roleNameOf(const AtspiElement& e);
-  Answer<bool> hasInterface(const AtspiElement& e, const char* interface);
-  ToolkitUnits unitsOf(const std::string& bus);
-  Answer<TextState> textOf(const AtspiElement& e);
-  // The first selection, else the caret as an empty range; toolkit units.
-  Answer<std::pair<std::int32_t, std::int32_t>> selectionOf(const AtspiElement& e);
-  RangePayload toUtf16(const TextState& t, std::int64_t start, std::int64_t end) const;
-  std::pair<std::int64_t, std::int64_t> fromUtf16(const TextState& t, RangePayload range) const;
+  // What never changes for a living accessible, asked at most once per run:
+  // a run lasts tens of milliseconds and walks the same ancestors several
+  // times (describing the element, its window, its ancestors' roles). States
+  // and text are always asked afresh.
+  struct ObjectFacts {
+    std::optional<std::vector<std::string>> interfaces;
+    std::optional<RoleAnswer> role;
+    std::optional<ObjectRef> parent;
+  };
+  ObjectFacts& factsOf(const ObjectRef& ref);
+  // Whether the accessible lists the interface (GetInterfaces, once).
+  Answer<bool> hasInterface(const ObjectRef& ref, const char* interface);
+  // Success when the accessible has the interface, kAXErrorAttributeUnsupported
+  // when it lacks it, else the error that asking gave.
+  ax::AXError requireInterface(const ObjectRef& ref, const char* interface);
+  // The role number (GetRole), or the name where the toolkit has no number.
+  Answer<RoleAnswer> roleOf(const ObjectRef& ref);
+  Answer<ObjectRef> parentOf(const ObjectRef& ref);
+  // Whether the accessible is a password field; one whose role cannot be
+  // read counts as one, so that its text is never read or written.
+  bool isSecure(const ObjectRef& ref);
+
+  // How the application on `bus` exposes text, by its toolkit; once per bus.
+  const ToolkitTextRules& rulesOf(const std::string& bus);
+  // The field's text and offset unit; never for a password field, and an
+  // error when the toolkit's answers disagree with each other.
+  Answer<FieldText> fieldTextOf(const ObjectRef& ref);
+  Answer<FieldText> readFieldText(const ObjectRef& ref, const ToolkitTextRules& rules);
+  // Asks `done` again every few milliseconds until it answers true or a
+  // short, fixed time has passed.
+  void settle(const std::function<bool()>& done);
+  // The first selection, else the caret as an empty range, in the toolkit's
+  // offsets [start, end); and how many selections there are.
+  struct RawSelection {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::int32_t count = 0;
+  };
+  Answer<RawSelection> rawSelectionOf(const ObjectRef& ref);
+  // The selection as a UTF-16 range over `field`; an error where the
+  // toolkit's answer cannot be placed exactly.
+  Answer<RangePayload> selectionOf(const ObjectRef& ref, const FieldText& field);
+  // After a selection write in a toolkit that applies it later, waits
+  // (bounded) until the field shows it; `trustSelection` false where the
+  // toolkit's selection answers are wrong for this text.
+  void awaitSelection(const ObjectRef& ref, const ToolkitSpan& span, bool trustSelection);
 
   // The application of the front window: its accessible root, or only its
   // pid (empty ref) when it is not on the accessibility bus.
@@ -82,6 +117,12 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   Answer<FrontApplication> focusedApplication();
   Answer<ObjectRef> focusedWindowOf(const ObjectRef& app);
   Answer<ObjectRef> focusedElementIn(const ObjectRef& root);
+  // The focused element below `root` by a bounded walk, for toolkits
+  // without the Collection interface.
+  Answer<ObjectRef> walkForFocus(const ObjectRef& root);
+  // Of several focused accessibles (a browser marks the document focused
+  // along with the field in it), the one no other is inside of.
+  Answer<ObjectRef> innermostOf(const std::vector<ObjectRef>& matches);
   Answer<ObjectRef> windowOf(const AtspiElement& e);
 
   Answer<bool> bridgeEnabled();
@@ -95,15 +136,8 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   AtspiCalls calls_;
   WindowSystemHooks hooks_;
   std::map<std::int32_t, ObjectRef> applications_;
-  // An accessible's role and parent, asked once per run: a run lasts tens of
-  // milliseconds and walks the same ancestors several times (describing the
-  // element, its window, its ancestors' roles), while toolkits change
-  // neither for a living object. States and text are always asked afresh.
-  std::map<std::pair<std::string, std::string>, std::string> roleNames_;
-  std::map<std::pair<std::string, std::string>, ObjectRef> parents_;
-  Answer<std::string> roleNameAt(const ObjectRef& ref);
-  Answer<ObjectRef> parentOf(const ObjectRef& ref);
-  std::map<std::string, ToolkitUnits> units_;
+  std::map<std::pair<std::string, std::string>, ObjectFacts> facts_;
+  std::map<std::string, ToolkitTextRules> rules_;
 };
 
 }  // namespace caretaker::platform::linux_desktop

@@ -16,8 +16,10 @@
 namespace caretaker::platform::linux_desktop {
 
 // The longest wait for any one reply. A run makes tens of calls, and one
-// hung application must not hold the helper past its own deadline.
-inline constexpr int kCallTimeoutMs = 250;
+// hung application must not hold the helper past its own deadline; but a
+// busy one is not hung: a GTK 4 window stops answering while it redraws,
+// and a browser on a loaded machine for a few hundred milliseconds.
+inline constexpr int kCallTimeoutMs = 750;
 // How long connecting to a bus (authentication and Hello) may take.
 inline constexpr int kConnectTimeoutMs = 500;
 

@@ -81,6 +81,12 @@ Answer<std::string> AtspiCalls::roleName(const ObjectRef& ref) {
   return fromOptional(MessageReader(r.reply.get()).str());
 }
 
+Answer<std::uint32_t> AtspiCalls::role(const ObjectRef& ref) {
+  CallResult r = call(ref, kAccessibleInterface, "GetRole");
+  if (!r.ok()) return Answer<std::uint32_t>::fail(r.error);
+  return fromOptional(MessageReader(r.reply.get()).u32());
+}
+
 Answer<std::string> AtspiCalls::localizedRoleName(const ObjectRef& ref) {
   CallResult r = call(ref, kAccessibleInterface, "GetLocalizedRoleName");
   if (!r.ok()) return Answer<std::string>::fail(r.error);

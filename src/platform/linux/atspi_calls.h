@@ -32,7 +32,9 @@ inline constexpr const char* kCollectionInterface = "org.a11y.atspi.Collection";
 inline constexpr const char* kApplicationInterface = "org.a11y.atspi.Application";
 
 // The AT-SPI protocol calls the helper makes, typed, over the accessibility
-// bus. Each is one round trip. Offsets are the toolkit's own units.
+// bus. Each is one round trip. Offsets are the toolkit's own units. Callers
+// make sure the accessible has the interface first (GetInterfaces): some
+// toolkits answer a call on a missing interface as if the object were gone.
 class AtspiCalls {
  public:
   explicit AtspiCalls(DbusLink& link) : link_(link) {}
@@ -42,6 +44,8 @@ class AtspiCalls {
   Answer<ObjectRef> parent(const ObjectRef& ref);
   Answer<std::vector<ObjectRef>> children(const ObjectRef& ref);
   Answer<std::string> roleName(const ObjectRef& ref);
+  // GetRole: the role number.
+  Answer<std::uint32_t> role(const ObjectRef& ref);
   Answer<std::string> localizedRoleName(const ObjectRef& ref);
   Answer<StateSet> states(const ObjectRef& ref);
   Answer<std::vector<std::string>> interfaces(const ObjectRef& ref);

@@ -37,10 +37,6 @@ class AtspiElement : public ax::ElementHandle {
   // accessible application: it answers its pid and the bus status only.
   const ObjectRef ref;
   const std::int32_t pid;  // 0 when not known yet
-
-  // What never changes for an accessible, read at most once.
-  mutable std::optional<std::vector<std::string>> interfaces;
-  mutable std::optional<std::string> roleName;
 };
 
 // The AT-SPI element behind a handle; null for a null or foreign handle.

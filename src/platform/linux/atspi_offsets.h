@@ -1,41 +1,56 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "platform/linux/atspi_toolkits.h"
 #include "vocabulary/range.h"
 
 namespace caretaker::platform::linux_desktop {
 
-// AT-SPI text offsets count characters (code points); the helper counts
-// UTF-16 units. These conversions are exact over a known text. Offsets past
-// the end of the text carry on one unit per character, so an out-of-range
-// offset stays out of range by the same amount instead of being clamped
-// into a valid one. Negative offsets are returned unchanged.
-
-// The UTF-16 offset of code point offset `characters` in `text`.
-std::int64_t utf16OffsetOfCharacter(std::u16string_view text, std::int64_t characters);
-
-// How a UTF-16 offset that falls between the two halves of a surrogate pair
-// is taken: before the character (a location) or after it (an end).
-enum class SplitPair { before, after };
-
-// The code point offset of UTF-16 offset `units` in `text`.
-std::int64_t characterOffsetOfUtf16(std::u16string_view text, std::int64_t units, SplitPair split);
-
-// A character range [start, end) as a UTF-16 range (location, length).
-RangePayload utf16RangeOfCharacters(std::u16string_view text, std::int64_t start, std::int64_t end);
-
-// A UTF-16 range as character offsets [start, end); a range that cuts a
-// surrogate pair widens to cover the whole character.
-struct CharacterSpan {
-  std::int64_t start = 0;
-  std::int64_t end = 0;
-  friend bool operator==(const CharacterSpan&, const CharacterSpan&) = default;
+// A text field's contents as the helper counts them (UTF-16), with the unit
+// its toolkit counts offsets in (code points or UTF-16 units).
+struct FieldText {
+  std::u16string text;
+  TextUnit offsets = TextUnit::codePoints;
 };
-CharacterSpan characterSpanOfUtf16(std::u16string_view text, RangePayload range);
+
+// What a toolkit answered for a field: its exposed text (GetText) and, when
+// asked, CharacterCount. Undoes the toolkit's exposure (Gecko's fillers),
+// decides the offset unit and checks the count against the text. Null when
+// the answers disagree: then no offset over the text can be trusted.
+std::optional<FieldText> decodeFieldText(const ToolkitTextRules& rules, std::u16string_view exposed,
+                                         std::optional<std::int64_t> characterCount);
+
+// Whether the text holds a character outside the Basic Multilingual Plane,
+// where code points and UTF-16 units part ways.
+bool hasAstral(std::u16string_view text);
 
 // The number of code points in `text` (an unpaired surrogate counts as one).
 std::int64_t characterCount(std::u16string_view text);
+
+// A toolkit offset as a UTF-16 offset. Offsets past the end carry on one
+// unit per position, so that an out-of-range answer stays out of range;
+// negative offsets are unchanged. Null for an offset that falls inside a
+// surrogate pair (a UTF-16 toolkit's, or Gecko's filler position).
+std::optional<std::int64_t> utf16OffsetOf(const FieldText& field, std::int64_t toolkitOffset);
+
+// A toolkit range [start, end) as a UTF-16 range; null as above.
+std::optional<RangePayload> utf16RangeOf(const FieldText& field, std::int64_t start, std::int64_t end);
+
+// A UTF-16 range to write, in toolkit offsets [start, end). Null when it
+// cannot be written exactly: negative, past the end of the text, or with an
+// end inside a surrogate pair (no toolkit would keep the pair whole).
+struct ToolkitSpan {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  friend bool operator==(const ToolkitSpan&, const ToolkitSpan&) = default;
+};
+std::optional<ToolkitSpan> toolkitSpanOf(const FieldText& field, RangePayload range);
+
+// The length of `text` in `unit`, for InsertText.
+std::int64_t lengthIn(TextUnit unit, std::u16string_view text);
 
 }  // namespace caretaker::platform::linux_desktop

@@ -15,7 +15,9 @@ enum class AtspiState : int {
   editable = 7,
   focused = 12,
   multiLine = 17,
+  showing = 25,
   singleLine = 26,
+  visible = 30,
 };
 
 // The state set of one accessible, as GetState returns it.
@@ -26,31 +28,36 @@ struct StateSet {
   static StateSet fromWords(const std::vector<std::uint32_t>& words);
 };
 
+// AT-SPI role numbers the backend acts on (GetRole answers the number).
+inline constexpr std::uint32_t kRolePasswordText = 40;
+
+// What an accessible is, as its toolkit tells it: the role number (GetRole)
+// when the toolkit answers one, else the role name (GetRoleName). Toolkits
+// agree on the numbers; the names differ (GTK 4 calls entries, password
+// entries and text views alike "text box").
+struct RoleAnswer {
+  std::optional<std::uint32_t> number;
+  std::string name;  // only read when there is no number
+};
+
 // The role and subrole the helper sees for an accessible.
 struct MappedRole {
   std::string role;                    // "AXTextField", "AXUnknown" when unmapped
   std::optional<std::string> subrole;  // "AXSecureTextField" for password text
 };
 
-// Maps an AT-SPI role name (GetRoleName, not localized) and the states to the
-// helper's role. Text roles take TextField or TextArea from the line states.
-MappedRole mapRole(std::string_view roleName, const StateSet& states);
+// Maps a role and the states to the helper's role. Text roles take
+// TextField or TextArea from the line states.
+MappedRole mapRole(const RoleAnswer& role, const StateSet& states);
 
-// Whether the role needs the states to be mapped (text and entry).
-bool roleDependsOnLines(std::string_view roleName);
+// Whether the role needs the states to be mapped (the text roles).
+bool roleDependsOnLines(const RoleAnswer& role);
 
-// Whether the role name alone makes the accessible a window ("AXWindow"):
-// AXWindow is the nearest such ancestor.
-bool isWindowRole(std::string_view roleName);
+// Whether the role is a password field, whose text is never read or written.
+bool isSecureRole(const RoleAnswer& role);
 
-// Units a toolkit uses on the text interfaces.
-enum class TextUnit { codePoints, utf16Units, utf8Bytes };
-struct ToolkitUnits {
-  TextUnit offsets = TextUnit::codePoints;      // every offset of Text/EditableText
-  TextUnit insertLength = TextUnit::codePoints;  // the length argument of InsertText
-};
-
-// The units of a toolkit by its Application "ToolkitName" ("GTK", "Qt", ...).
-ToolkitUnits unitsForToolkit(std::string_view toolkitName);
+// Whether the role makes the accessible a window ("AXWindow"): AXWindow is
+// the nearest such ancestor.
+bool isWindowRole(const RoleAnswer& role);
 
 }  // namespace caretaker::platform::linux_desktop
