@@ -257,10 +257,12 @@ def xterm_without_accessibility(ctx):
             expect(typed, "type-text into xterm", success=True)
             check(typed["typing"]["typedUnits"] == utf16_length(text), f"typing: {typed['typing']}")
 
-            ct.run("write-pasteboard", {"text": "pasted line"})
-            pasted = ct.run("trigger-paste-shortcut", {"text": "pasted line", "pasteGuard": target_of(front)})
+            # The line ends in the pasted text itself: xterm fetches the
+            # clipboard after the chord, so a Return pressed after it may
+            # come first and leave the paste in the terminal's line buffer.
+            ct.run("write-pasteboard", {"text": "pasted line\n"})
+            pasted = ct.run("trigger-paste-shortcut", {"text": "pasted line\n", "pasteGuard": target_of(front)})
             expect(pasted, "guarded paste into xterm", success=True, usedMethod="cg-event-paste-shortcut-guarded")
-            key("Return")
 
             def received():
                 with open(out.name, encoding="utf-8", errors="replace") as handle:

@@ -38,7 +38,7 @@ struct RootTraffic {
   Window root = 0;
 };
 
-// What selecting the root's substructure brings besides the answers: the
+// What listening on the root brings besides the answers: the root's and the
 // top-level windows' structure changes and other clients' messages to the
 // window manager. All of it is taken off the queue (other events stay).
 Bool isRootTraffic(Display*, XEvent* event, XPointer arg) {
@@ -81,8 +81,9 @@ ClientSync X11ClientSync::syncFrontClient() {
   Display* dpy = display_.get();
   const Window root = DefaultRootWindow(dpy);
   if (!rootSelected_) {
-    // Answers come back on the root window, to its substructure listeners.
-    XSelectInput(dpy, root, SubstructureNotifyMask);
+    // Answers come back on the root window: GTK sends them to its
+    // substructure listeners, Qt to its structure listeners.
+    XSelectInput(dpy, root, SubstructureNotifyMask | StructureNotifyMask);
     rootSelected_ = true;
   }
   const PingIds ping{x11::atom(display_, "WM_PROTOCOLS"), x11::atom(display_, "_NET_WM_PING"), *window, timestamp()};
