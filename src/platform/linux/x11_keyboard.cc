@@ -372,6 +372,10 @@ X11Keyboard::Spare* X11Keyboard::takeSpare(unsigned long keysym) {
   if (row.size() > 1) row[1] = keysym;
   XChangeKeyboardMapping(dpy, spare.keycode, keysymsPerKeycode_, row.data(), 1);
   XSync(dpy, False);
+  // The front client reads the key with the keymap it has when it gets
+  // there: it must have taken in the remapping first (Chromium reloads its
+  // keymap only when it reaches the notice).
+  if (hooks_.frontCaughtUp) hooks_.frontCaughtUp();
   spare.keysym = keysym;
   spare.lastUse = useClock_;
   return &spare;
