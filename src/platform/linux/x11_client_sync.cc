@@ -14,9 +14,11 @@ namespace caretaker::platform::linux_desktop {
 namespace {
 
 // How long the front client may take to reach the ping behind the events it
-// has queued. An idle toolkit answers within a millisecond; one that is busy
-// longer may still be about to move its focus, so its focus is not known.
-constexpr int kAnswerLimitMs = 250;
+// has queued. An idle toolkit answers within a millisecond; Firefox typed
+// into on a loaded machine answered within 50 ms 99 times in 100 and once
+// took longer than 250 ms. One that takes longer than this may still be
+// about to move its focus: its focus is not known.
+constexpr int kAnswerLimitMs = 1000;
 // How long the server may take to report a property change (once per run).
 constexpr int kTimestampLimitMs = 250;
 
