@@ -136,6 +136,38 @@ def password_field_takes_focus(ctx):
         check(password_count(app) == 0, f"the password field got {password_count(app)} characters")
 
 
+@scenario
+def password_field_in_qt(ctx):
+    """Qt's password line edit is secure input too, and a Tab into it
+    during typing lets no key follow: Qt answers pings as well (to the
+    root's structure listeners)."""
+    from toolkit_fields import FieldsWindow, python_module
+    check(python_module("PyQt5.QtWidgets"), "python3-pyqt5 is not installed")
+    with Untouched():
+        win = FieldsWindow(ctx, "qt5")
+        win.wait_ready()
+        ctx.ready()
+        ct = ctx.helper
+        win.set("entry", "")
+        win.focus("entry")
+        expect(ct.run("secure-input-status"), "secure-input-status in the line edit", success=True,
+               secureInputEnabled=False)
+        text = "abcdefghijklmnopqrstuvwxyz0123456789"
+        pending = ct.start("type-text", {"text": text, "charDelayMs": 30, "expectedTarget": {"pid": win.pid}})
+        wait_until("the first typed characters", lambda: len(win.field("entry")["text"]) >= 3, timeout=10)
+        key("Tab")
+        typed = pending.result()
+        check(typed["typing"].get("abortReason") == "secure_input", f"typing: {typed['typing']}")
+        count = typed["typing"]["typedCharacters"]
+        wait_until("the typed characters in the line edit", lambda: win.field("entry")["text"] == text[:count],
+                   timeout=5)
+        check(win.field("password")["text"] == "", "characters reached the password field")
+        wait_until("the Tab's move to the password field", lambda: (win.state() or {}).get("focus") == "password",
+                   timeout=5)
+        expect(ct.run("secure-input-status"), "secure-input-status in the password field", success=True,
+               secureInputEnabled=True)
+
+
 def entry(ctx, title, initial=None):
     args = ["zenity", "--entry", f"--title={title}", "--text=Name"]
     if initial is not None:
