@@ -12,3 +12,39 @@ quote() {
   done
   printf '%s' "${out[*]}"
 }
+
+# A response line (standard input) shown for a reader: one field a line, a
+# nested object spread over lines when it is long. The helper itself always
+# writes one line; anything that is not a JSON object is shown as it came.
+show_response() {
+  python3 -c '
+import json, sys
+
+raw = sys.stdin.read()
+try:
+    response = json.loads(raw)
+except ValueError:
+    response = None
+if not isinstance(response, dict):
+    sys.stdout.write(raw)
+    sys.exit(0)
+
+def compact(value):
+    return json.dumps(value, ensure_ascii=False, separators=(", ", ": "))
+
+def field(key, value, indent):
+    text = compact(value)
+    if isinstance(value, dict) and value and len(text) + len(key) + indent > 100:
+        print(" " * indent + key + ":")
+        for inner, item in value.items():
+            field(inner, item, indent + 4)
+    else:
+        print(" " * indent + key + ": " + text)
+
+# The verdict first, then the rest in the order of the line.
+first = ("success", "reason", "message", "usedMethod")
+for key in first + tuple(k for k in response if k not in first):
+    if key in response:
+        field(key, response[key], 4)
+'
+}

@@ -3,16 +3,20 @@
 # Idempotent: asks apt only for what is missing.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libicu-dev nlohmann-json3-dev libgtest-dev libgmock-dev clang libclang-rt-14-dev
+packages=(g++ cmake ninja-build pkg-config libicu-dev nlohmann-json3-dev
   # the Linux desktop backend
   libdbus-1-dev libx11-dev libxtst-dev libxfixes-dev libxi-dev libxres-dev
   # a private headless desktop with real applications, for the desktop tests and the demo
-  xvfb dbus dbus-x11 at-spi2-core zenity x11-utils x11-xserver-utils openbox libglib2.0-bin xdotool python3-pyatspi
-  python3-xlib xsel xclip
+  xvfb dbus at-spi2-core zenity x11-utils openbox libglib2.0-bin xdotool python3-pyatspi)
+# The tests only (left out with --demo, which installs what the desktop demo needs).
+test_packages=(libgtest-dev libgmock-dev clang libclang-rt-14-dev dbus-x11 x11-xserver-utils python3-xlib xsel xclip
   # GTK 4 and Qt 5/6 test windows of the toolkit scenarios
   python3-gi gir1.2-gtk-4.0 python3-pyqt5 python3-pyqt6
+  # the package check: dependencies read from the binaries, the manual page linted
+  dpkg-dev groff-base
   # applications without accessibility (xterm, Tk), for the paste and typing roads
   xterm python3-tk)
+[[ " $* " == *" --demo "* ]] || packages+=("${test_packages[@]}")
 for option in "$@"; do
   case $option in
     --bench) packages+=(libbenchmark-dev hyperfine time) ;;

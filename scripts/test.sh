@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the helper and runs every test through CTest, twice: a normal build,
-# then a build under AddressSanitizer + UndefinedBehaviorSanitizer; then the
-# fuzz targets for a minute each, and the scenarios on real applications on a
-# private headless desktop with both builds' binaries.
+# then a build under AddressSanitizer + UndefinedBehaviorSanitizer; builds the
+# Debian package of the normal build, installs it and runs what it installed;
+# then the fuzz targets for a minute each, and the scenarios on real
+# applications on a private headless desktop with both builds' binaries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +14,12 @@ echo "== build and test (release) =="
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C build/release -j"$jobs"
 ctest --test-dir build/release --output-on-failure -j"$jobs"
+
+echo "== package: on the system's shared libraries (built and checked), then the default one (installed and run) =="
+cmake -S . -B build/system -G Ninja -DCMAKE_BUILD_TYPE=Release -DCARETAKER_SYSTEM_LIBS=ON -DCARETAKER_BUILD_TESTS=OFF >/dev/null
+ninja -C build/system -j"$jobs" caretaker caretaker-sim caretaker_man >/dev/null
+bash scripts/check-package.sh --no-install build/system
+bash scripts/check-package.sh build/release
 
 echo "== build and test (AddressSanitizer + UndefinedBehaviorSanitizer) =="
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCARETAKER_SANITIZE=ON >/dev/null

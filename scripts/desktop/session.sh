@@ -29,6 +29,19 @@ _ctd_dir() {
 
 _ctd_log() { printf 'desktop: %s\n' "$*" >&2; }
 
+# A part that did not come up, with the end of its log: `start` removes the
+# state folder, and the log with it, when it gives up.
+_ctd_fail() {
+  local log=$2
+  _ctd_log "$1"
+  if [[ -s $log ]]; then
+    _ctd_log "the last lines of ${log##*/}:"
+    tail -n 20 "$log" | sed 's/^/  | /' >&2
+  else
+    _ctd_log "${log##*/} is empty"
+  fi
+}
+
 # Polls a command until it succeeds, at most $1 seconds (10 tries a second).
 _ctd_wait_for() {
   local seconds=$1 tries
@@ -135,7 +148,7 @@ _ctd_start() {
     9>"$fifo" </dev/null >"$dir/xvfb.log" 2>&1 &
   local xvfb_pid=$!
   if ! _ctd_wait_for 15 grep -q '^[0-9][0-9]*$' "$fifo"; then
-    _ctd_log "Xvfb did not come up (see $dir/xvfb.log)"
+    _ctd_fail "the X server (Xvfb) did not come up" "$dir/xvfb.log"
     kill "$xvfb_pid" 2>/dev/null
     return 1
   fi
@@ -145,7 +158,7 @@ _ctd_start() {
   # 2. Session bus, forked; it prints its address and id.
   local bus_out
   if ! bus_out=$(timeout 10 dbus-daemon --session --fork --nosyslog --address="unix:dir=$dir/runtime" --print-address=1 --print-pid=1 </dev/null 2>"$dir/dbus.log"); then
-    _ctd_log "session bus did not start (see $dir/dbus.log)"
+    _ctd_fail "the session bus (dbus-daemon) did not start" "$dir/dbus.log"
     return 1
   fi
   export DBUS_SESSION_BUS_ADDRESS
@@ -164,7 +177,7 @@ _ctd_start() {
     sleep 0.1
   done
   if [[ -z $a11y_address ]]; then
-    _ctd_log "accessibility bus did not come up (see $dir/at-spi.log)"
+    _ctd_fail "the accessibility bus (at-spi-bus-launcher) did not come up" "$dir/at-spi.log"
     return 1
   fi
   # Toolkits that load their bridge only on demand (Chromium, Qt) read this.
@@ -172,7 +185,7 @@ _ctd_start() {
     string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null 2>&1
   if ! timeout 5 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
     org.freedesktop.DBus.Properties.Get string:org.a11y.Status string:IsEnabled 2>/dev/null | grep -Eq 'boolean +true'; then
-    _ctd_log "org.a11y.Status IsEnabled could not be set"
+    _ctd_fail "the accessibility bus did not take org.a11y.Status IsEnabled" "$dir/at-spi.log"
     return 1
   fi
   # The registry answers once activated; applications register with it.
@@ -181,7 +194,7 @@ _ctd_start() {
   if ! _ctd_wait_for 10 timeout 2 gdbus call --address "$a11y_address" \
     --dest org.a11y.atspi.Registry --object-path /org/a11y/atspi/accessible/root \
     --method org.freedesktop.DBus.Properties.Get org.a11y.atspi.Accessible ChildCount; then
-    _ctd_log "accessibility registry does not answer"
+    _ctd_fail "the accessibility registry does not answer" "$dir/at-spi.log"
     return 1
   fi
 
@@ -189,7 +202,7 @@ _ctd_start() {
   openbox --sm-disable </dev/null >"$dir/openbox.log" 2>&1 &
   printf '# openbox-pid=%s\n' "$!" >>"$dir/env"
   if ! _ctd_wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
-    _ctd_log "window manager did not come up (see $dir/openbox.log)"
+    _ctd_fail "the window manager (openbox) did not come up" "$dir/openbox.log"
     return 1
   fi
 

@@ -1,5 +1,6 @@
 #include <malloc.h>
 
+#include "cli/program_information.h"
 #include "cli/run.h"
 #include "platform/linux/desktop_platform.h"
 
@@ -11,7 +12,8 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
   const std::vector<std::string> arguments(argv, argv + argc);
-  auto platform = caretaker::platform::linux_desktop::makeDesktopPlatform(argc > 0 ? argv[0] : "");
   caretaker::cli::FdSink out(1);
+  if (caretaker::cli::answerInformationRequest(arguments, {"caretaker", ""}, out)) return 0;
+  auto platform = caretaker::platform::linux_desktop::makeDesktopPlatform(argc > 0 ? argv[0] : "");
   return caretaker::cli::run(arguments, caretaker::cli::readAllStandardInput, out, *platform);
 }

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include "cli/program_information.h"
 #include "cli/run.h"
 #include "platform/none/none_platform.h"
 #include "platform/sim/sim_platform.h"
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
   const std::vector<std::string> arguments(argv, argv + argc);
   caretaker::cli::FdSink out(1);
+  constexpr caretaker::cli::ProgramDescription kSim{
+      "caretaker-sim", "The simulated desktop is the scene file named by CARETAKER_SCENE.\n"};
+  if (caretaker::cli::answerInformationRequest(arguments, kSim, out)) return 0;
   const char* scene = std::getenv("CARETAKER_SCENE");
   std::unique_ptr<caretaker::platform::sim::SimPlatform> platform;
   try {

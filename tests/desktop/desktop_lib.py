@@ -345,8 +345,9 @@ def utf16_length(text):
 
 def _main(argv):
     """A small command line for shell scripts (the desktop demo):
-    `wait-ready PID [SECONDS]` waits until that application's window is
-    active with a text field focused and prints the window id;
+    `wait-ready PID [SECONDS [ROLE]]` waits until that application's window
+    is active with a text field focused and prints the window id (with ROLE,
+    the first element of that role is given the focus when none has it);
     `field PID` prints the focused field's state as JSON."""
     import sys
     if len(argv) >= 3 and argv[1] == "wait-ready":
@@ -354,7 +355,8 @@ def _main(argv):
         app.name, app.pid, app.window = f"pid {argv[2]}", int(argv[2]), None
         app.process = type("Running", (), {"poll": staticmethod(lambda: None)})()
         try:
-            app.wait_ready(timeout=float(argv[3]) if len(argv) > 3 else 20.0)
+            app.wait_ready(timeout=float(argv[3]) if len(argv) > 3 else 20.0,
+                           grab=argv[4] if len(argv) > 4 else None)
         except Failure as failure:
             print(failure, file=sys.stderr)
             return 1
@@ -367,7 +369,7 @@ def _main(argv):
             return 1
         print(json.dumps(field_state(node), ensure_ascii=False))
         return 0
-    print("usage: desktop_lib.py wait-ready PID [SECONDS] | field PID", file=sys.stderr)
+    print("usage: desktop_lib.py wait-ready PID [SECONDS [ROLE]] | field PID", file=sys.stderr)
     return 2
 
 
