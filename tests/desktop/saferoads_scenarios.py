@@ -415,8 +415,13 @@ def clipboard_owner_hygiene(ctx):
     run = subprocess.run([binary, "write-pasteboard", payload], capture_output=True, timeout=30)
     check(run.returncode == 0 and run.stderr == b"", f"write-pasteboard: {run.returncode} {run.stderr[:200]!r}")
     expect(json.loads(run.stdout), "write-pasteboard with the payload as an argument", success=True)
-    owners = clipboard_owners(binary)
-    check(len(owners) == 1, f"{len(owners)} background owners after one write")
+    # An owner of an earlier scenario's text ends once it sees this one
+    # take the clipboard, a moment later on a busy machine.
+    try:
+        owners = wait_until("a single background owner", lambda: (o := clipboard_owners(binary)) and len(o) == 1 and o,
+                            timeout=5)
+    except Failure:
+        raise Failure(f"{len(clipboard_owners(binary))} background owners after one write") from None
     owner = owners[0]
     with open(f"/proc/{owner}/cmdline", "rb") as handle:
         cmdline = handle.read()
