@@ -34,3 +34,8 @@ echo "== real applications on a private headless desktop (release, then sanitize
 bash tests/desktop/run.sh build/release/caretaker
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   bash tests/desktop/run.sh build/asan/caretaker
+
+echo "== native Wayland applications on private headless Wayland sessions (release, then sanitizers) =="
+bash tests/desktop/wayland/run.sh build/release/caretaker
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  bash tests/desktop/wayland/run.sh build/asan/caretaker

@@ -1,6 +1,7 @@
 #include <cstdlib>
-
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
 
 #include "cli/program_information.h"
 #include "cli/run.h"
@@ -10,10 +11,12 @@
 // The helper on the simulated desktop: the scene named by CARETAKER_SCENE is
 // read, one command runs against it, and the scene is written back.
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
   // Large field values are copied a few times per run; served from the heap
   // instead of fresh mappings, each copy costs no page faults.
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
+#endif
   const std::vector<std::string> arguments(argv, argv + argc);
   caretaker::cli::FdSink out(1);
   constexpr caretaker::cli::ProgramDescription kSim{

@@ -117,6 +117,7 @@ run::CommandResponse typeTextResponse(run::RunContext& context, const std::u16st
   const std::optional<std::uint32_t> expectedWindowId =
       windowId && *windowId >= 1 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*windowId)) : std::nullopt;
 
+  context.platform.keyboard().announceText(text);
   std::unique_ptr<platform::EventSource> source =
       context.platform.keyboard().createEventSource(platform::EventSourceState::hidSystemState);
   if (!source) return failure("event_source_unavailable", "CGEvent source could not be created.");

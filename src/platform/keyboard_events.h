@@ -32,6 +32,10 @@ class KeyEvent {
 class KeyboardEvents {
  public:
   virtual ~KeyboardEvents() = default;
+  // Tells the keyboard the text its next events will type, before the
+  // source is created, so that a backend that must map keys for the
+  // characters first can map them all at once. Does nothing by default.
+  virtual void announceText(std::u16string_view) {}
   // An event source for a state, or null when none can be created.
   virtual std::unique_ptr<EventSource> createEventSource(EventSourceState state) = 0;
   // A key-down or key-up event for a virtual key code, or null.

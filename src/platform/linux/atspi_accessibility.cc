@@ -294,9 +294,11 @@ Answer<AtspiAccessibility::FrontApplication> AtspiAccessibility::focusedApplicat
     // elements: never another application that happens to have an active
     // window behind it.
     const std::optional<SystemWindow> front = hooks_.frontWindow();
-    if (!front || !front->pid) return A::fail(ax::kAXErrorNoValue);
-    if (auto app = applicationOf(*front->pid)) return A::of({*app, *front->pid});
-    return A::of({ObjectRef{}, *front->pid});
+    if (front && front->pid) {
+      if (auto app = applicationOf(*front->pid)) return A::of({*app, *front->pid});
+      return A::of({ObjectRef{}, *front->pid});
+    }
+    if (hooks_.seesEveryWindow) return A::fail(ax::kAXErrorNoValue);
   }
   const auto apps = calls_.children(kDesktopRef);
   if (!apps.ok()) return A::fail(apps.error);

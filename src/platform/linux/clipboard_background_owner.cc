@@ -109,7 +109,7 @@ bool readExact(int fd, char* to, std::size_t n, std::int64_t deadline) {
   if (!display) _exit(0);
   ClipboardSelectionOwner owner(display->get());
   const std::int64_t readDeadline = started + kHandOverWaitMs;
-  std::optional<ClipboardContents> contents = decodeClipboardContents(
+  std::optional<ClipboardContents> contents = readFramedClipboardContents(
       [fd, readDeadline](char* to, std::size_t n) { return readExact(fd, to, n, readDeadline); },
       owner.maxReplyBytes());
   if (!contents || !contents->utf8Text) _exit(0);
@@ -138,7 +138,7 @@ bool readExact(int fd, char* to, std::size_t n, std::int64_t deadline) {
 bool serveSelectionInBackground(const ClipboardContents& contents) {
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
-  const std::string wire = encodeClipboardContents(contents);
+  const std::string wire = frameClipboardContents(contents);
   const pid_t child = fork();
   if (child < 0) {
     close(fds[0]);
@@ -168,7 +168,7 @@ bool serveSelectionInBackground(const ClipboardContents& contents) {
   return owned;
 }
 
-bool serveClipboardIfOwnerLaunch(int argc, char** argv) {
+bool serveClipboardIfOwnerLaunch(int argc, const char* const* argv) {
   if (argc != 1 || !argv[0] || std::string_view(argv[0]) != kOwnerName) return false;
   struct stat info {};
   if (fstat(kContentsFd, &info) != 0 || !S_ISSOCK(info.st_mode)) return false;

@@ -18,6 +18,6 @@ bool serveSelectionInBackground(const ClipboardContents& contents);
 // Whether this process was started by serveSelectionInBackground; then it
 // serves the clipboard until its end and returns true. False at once for
 // every other start.
-bool serveClipboardIfOwnerLaunch(int argc, char** argv);
+bool serveClipboardIfOwnerLaunch(int argc, const char* const* argv);
 
 }  // namespace caretaker::platform::linux_desktop

@@ -67,7 +67,7 @@ bool readString(const ExactReader& read, std::uint64_t limit, std::string& out) 
 
 }  // namespace
 
-std::string encodeClipboardContents(const ClipboardContents& contents) {
+std::string frameClipboardContents(const ClipboardContents& contents) {
   std::string out(kWireHeader);
   if (contents.utf8Text) {
     out.push_back(kTextKind);
@@ -86,7 +86,7 @@ std::string encodeClipboardContents(const ClipboardContents& contents) {
   return out;
 }
 
-std::optional<ClipboardContents> decodeClipboardContents(const ExactReader& read, std::size_t maxEntryBytes) {
+std::optional<ClipboardContents> readFramedClipboardContents(const ExactReader& read, std::size_t maxEntryBytes) {
   std::string header(kWireHeader.size(), '\0');
   if (!read(header.data(), header.size()) || header != kWireHeader) return std::nullopt;
   ClipboardContents contents;

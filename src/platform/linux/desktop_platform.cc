@@ -3,6 +3,8 @@
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/atspi_focus_role.h"
 #include "platform/linux/terminal_windows.h"
+#include "platform/linux/wayland_platform.h"
+#include "platform/linux/wayland_session_kind.h"
 #include "platform/linux/x11_caps_lock.h"
 #include "platform/linux/x11_client_sync.h"
 #include "platform/linux/x11_clipboard.h"
@@ -93,6 +95,7 @@ class DesktopPlatform : public Platform {
 }  // namespace
 
 std::unique_ptr<Platform> makeDesktopPlatform(const std::string& argument0) {
+  if (sessionKindOf(currentSessionEnvironment()) == SessionKind::wayland) return makeWaylandPlatform(argument0);
   auto display = openX11Display();
   if (!display) return none::makeNonePlatform(argument0);
   X11Display* x11 = display.get();

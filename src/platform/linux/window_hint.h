@@ -40,6 +40,10 @@ struct WindowSystemHooks {
   std::function<std::optional<SystemWindow>(std::int32_t pid)> windowOfProcess;
   // The X11 window id of a top-level window described by a hint.
   std::function<std::optional<std::uint32_t>(const WindowHint&)> windowIdFor;
+  // Whether frontWindow sees every window. Xwayland sees X clients only: with
+  // a Wayland client in front it names none, and the accessibility bus's
+  // active window decides then.
+  bool seesEveryWindow = true;
 };
 
 }  // namespace caretaker::platform::linux_desktop

@@ -22,8 +22,8 @@ class X11SecureInput : public SecureInput {
   // `readFocus` may be empty (no accessibility tree to ask); `sync` and
   // `presses` may be null (no waiting for the front client, no watch for
   // presses while the focus is read). All outlive this object.
-  X11SecureInput(X11Display& display, FocusProbe readFocus, X11ClientSync* sync = nullptr,
-                 X11InputWatch* presses = nullptr);
+  explicit X11SecureInput(X11Display& display, FocusProbe readFocus = {}, X11ClientSync* sync = nullptr,
+                          X11InputWatch* presses = nullptr);
   // Whether another client holds the keyboard grab now (probed by grabbing
   // the keyboard for an instant and releasing it at once), or the focused
   // element is a password field, or the focus cannot be known.

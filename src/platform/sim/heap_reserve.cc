@@ -1,15 +1,21 @@
 #include "platform/sim/heap_reserve.h"
 
-#include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace caretaker::platform::sim {
 
+#if !defined(__GLIBC__)
+// Other C libraries have neither the heap's top pad nor huge pages for it.
+void reserveHugePageHeap(std::size_t) {}
+#else
 void reserveHugePageHeap(std::size_t bytes) {
   constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
   const auto before = reinterpret_cast<std::uintptr_t>(::sbrk(0));
@@ -24,5 +30,7 @@ void reserveHugePageHeap(std::size_t bytes) {
   if (before == static_cast<std::uintptr_t>(-1) || after <= start) return;
   ::madvise(reinterpret_cast<void*>(start), after - start, MADV_HUGEPAGE);
 }
+
+#endif
 
 }  // namespace caretaker::platform::sim
