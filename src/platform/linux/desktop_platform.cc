@@ -2,6 +2,8 @@
 
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/atspi_focus_role.h"
+#include "platform/linux/deadline_clock.h"
+#include "platform/linux/run_deadline.h"
 #include "platform/linux/terminal_windows.h"
 #include "platform/linux/wayland_platform.h"
 #include "platform/linux/wayland_session_kind.h"
@@ -41,7 +43,8 @@ class DesktopPlatform : public Platform {
         clipboard_(*display_),
         keyboard_(*display_, X11Keyboard::Hooks{[this] { return frontIsTerminal(); }, [this] { return keysMayGo(); },
                                                  [this] { return frontSync_.syncFrontClient() == ClientSync::confirmed; }}),
-        capsLock_(*display_) {}
+        capsLock_(*display_),
+        clock_(runDeadline()) {}
 
   AccessibilityApi& accessibility() override { return *accessibility_; }
   Workspace& workspace() override { return workspace_; }
@@ -89,15 +92,19 @@ class DesktopPlatform : public Platform {
   X11Clipboard clipboard_;
   X11Keyboard keyboard_;
   X11CapsLock capsLock_;
-  SystemClock clock_;
+  DeadlineClock clock_;
 };
 
 }  // namespace
 
 std::unique_ptr<Platform> makeDesktopPlatform(const std::string& argument0) {
+  // The run's time starts here, before the first connection.
+  RunDeadline& deadline = runDeadline();
+  deadline.start();
   if (sessionKindOf(currentSessionEnvironment()) == SessionKind::wayland) return makeWaylandPlatform(argument0);
-  auto display = openX11Display();
+  auto display = openX11Display(deadline);
   if (!display) return none::makeNonePlatform(argument0);
+  display->shutDownAt(deadline);
   X11Display* x11 = display.get();
   WindowSystemHooks hooks{
       [x11] { return frontWindow(*x11); },
