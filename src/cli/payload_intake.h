@@ -3,8 +3,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "run/helper_error.h"
 #include "run/request_payload.h"
 
 namespace caretaker::cli {
@@ -19,5 +21,10 @@ std::optional<std::string> readRawPayload(const std::vector<std::string>& argume
 // absent; anything that is not an object of the documented shape raises
 // invalidJSON.
 run::RequestPayload parsePayload(const std::optional<std::string>& payload);
+
+// Both steps at once, for the entry sequence: the decoded request, or the
+// invalidJSON failure, returned rather than raised.
+std::variant<run::RequestPayload, run::HelperError> takePayload(const std::vector<std::string>& arguments,
+                                                                const std::function<std::string()>& readStandardInput);
 
 }  // namespace caretaker::cli
