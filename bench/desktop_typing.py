@@ -17,7 +17,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_probe import Bus, Field  # noqa: E402
 
-PHRASE = "ééé üü 😀😀 Ωμέγα e\u0301 🇩🇪"
+PHRASE = os.environ.get("CARETAKER_TYPING_PHRASE") or "ééé üü 😀😀 Ωμέγα e\u0301 🇩🇪"
 
 
 def settle(field, expected, timeout=3.0):
@@ -50,7 +50,7 @@ def main(argv):
     binary, pid, window, runs = argv[1], int(argv[2]), int(argv[3]), int(argv[4])
     field = Field(Bus(), pid)
     for mode in argv[5:]:
-        intact, seconds, failures = 0, [], []
+        intact, seconds, failures, per_character = 0, [], [], []
         for _ in range(runs):
             field.set("")
             settle(field, "")
@@ -65,8 +65,15 @@ def main(argv):
             if mode.startswith("caretaker") and (result.returncode != 0 or result.stderr
                                                   or b'"success":true' not in result.stdout):
                 failures.append("response: " + result.stdout.decode(errors="replace")[:300])
+            elif mode.startswith("caretaker"):
+                typing = json.loads(result.stdout)["typing"]
+                per_character.append(typing["durationMs"] / max(typing["typedCharacters"], 1))
         seconds.sort()
-        print(f"{mode:14s} intact {intact}/{runs}  median process time {seconds[len(seconds) // 2] * 1000:.0f} ms")
+        per_character.sort()
+        within = (f"  median typing.durationMs per character {per_character[len(per_character) // 2]:.1f} ms"
+                  if per_character else "")
+        print(f"{mode:14s} intact {intact}/{runs}  median process time {seconds[len(seconds) // 2] * 1000:.0f} ms"
+              + within)
         for failure in failures[:3]:
             print(f"    e.g. got {failure!r}")
     return 0

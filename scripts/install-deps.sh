@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libicu-dev nlohmann-json3-dev
   # the Linux desktop backend
-  libdbus-1-dev libx11-dev libxtst-dev libxfixes-dev
+  libdbus-1-dev libx11-dev libxtst-dev libxfixes-dev libxi-dev libxres-dev
   # Wayland sessions: headers and wayland-scanner at build time (the libraries are loaded at run time)
   libwayland-dev libwayland-bin libxkbcommon-dev
   # a private headless desktop with real applications, for the desktop tests and the demo
@@ -18,7 +18,9 @@ test_packages=(libgtest-dev libgmock-dev clang libclang-rt-14-dev dbus-x11 x11-x
   # tools (wtype, wl-clipboard)
   sway weston xwayland wtype wl-clipboard
   # the package check: dependencies read from the binaries, the manual page linted
-  dpkg-dev groff-base)
+  dpkg-dev groff-base
+  # applications without accessibility (xterm, Tk), for the paste and typing roads
+  xterm python3-tk)
 [[ " $* " == *" --demo "* ]] || packages+=("${test_packages[@]}")
 for option in "$@"; do
   case $option in

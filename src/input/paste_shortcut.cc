@@ -86,9 +86,25 @@ run::CommandResponse triggerPasteShortcutResponse(run::RunContext& context, bool
     }
   }
 
+  // The guard's description of the front application takes milliseconds; a
+  // password field that took the focus meanwhile is caught right before the
+  // chord goes out.
+  if (pasteGuard && context.platform.secureInput().isSecureEventInputEnabled()) {
+    return failure(kSecureInputActive, "Secure keyboard input is active; no paste shortcut was posted.");
+  }
+
   down->setFlags(flags);
   up->setFlags(flags);
-  keyboard.post(*down, platform::kHIDEventTap);
+  // A chord that could not go out as it is (a modifier the user holds that
+  // cannot be let go) is not posted at all. One the platform held back at
+  // the last instant, because a password field took the focus as it went,
+  // is reported as secure input.
+  if (!keyboard.post(*down, platform::kHIDEventTap)) {
+    if (pasteGuard && context.platform.secureInput().isSecureEventInputEnabled()) {
+      return failure(kSecureInputActive, "Secure keyboard input is active; no paste shortcut was posted.");
+    }
+    return failure("keyboard_event_unavailable", "CGEvent keyboard events could not be created.");
+  }
   context.platform.clock().sleep(kKeyDownToUpPauseSeconds);
   keyboard.post(*up, platform::kHIDEventTap);
 

@@ -50,15 +50,20 @@ bool escapeKeyIsDown(run::RunContext& context) {
 
 std::optional<std::string> typingAbortReason(run::RunContext& context, std::int32_t expectedPid,
                                              std::optional<std::uint32_t> expectedWindowId) {
-  if (context.platform.secureInput().isSecureEventInputEnabled()) return "secure_input";
-  if (escapeKeyIsDown(context)) return "escape_pressed";
-  const auto focusedPid = context.windows.focusedApplicationPid();
-  if (!focusedPid || *focusedPid != expectedPid) return "focus_changed";
-  if (expectedWindowId) {
+  // Secure input wins over the other reasons but is asked last: the key goes
+  // out right after this, and a password field that takes the focus in the
+  // meantime must be seen (the focus and window reads take milliseconds).
+  std::optional<std::string> reason;
+  if (escapeKeyIsDown(context)) {
+    reason = "escape_pressed";
+  } else if (const auto focusedPid = context.windows.focusedApplicationPid(); !focusedPid || *focusedPid != expectedPid) {
+    reason = "focus_changed";
+  } else if (expectedWindowId) {
     const auto focusedWindow = context.windows.focusedWindowId(expectedPid);
-    if (focusedWindow && *focusedWindow != *expectedWindowId) return "focus_changed";
+    if (focusedWindow && *focusedWindow != *expectedWindowId) reason = "focus_changed";
   }
-  return std::nullopt;
+  if (context.platform.secureInput().isSecureEventInputEnabled()) return "secure_input";
+  return reason;
 }
 
 bool postKey(run::RunContext& context, const platform::EventSource& source, std::optional<std::uint16_t> keyCode,
@@ -73,9 +78,10 @@ bool postKey(run::RunContext& context, const platform::EventSource& source, std:
     event->setFlags(0);
     if (!keyCode) event->setUnicodeString(units);
   }
-  keyboard.post(*down, platform::kHIDEventTap);
-  keyboard.post(*up, platform::kHIDEventTap);
-  return true;
+  // A key-down that could not go out as the bare key sent nothing; its
+  // key-up then has nothing to release.
+  if (!keyboard.post(*down, platform::kHIDEventTap)) return false;
+  return keyboard.post(*up, platform::kHIDEventTap);
 }
 
 run::CommandResponse typeTextResponse(run::RunContext& context, const std::u16string& text,
@@ -123,7 +129,9 @@ run::CommandResponse typeTextResponse(run::RunContext& context, const std::u16st
     if (abortReason) break;
     const std::optional<std::uint16_t> keyCode = namedKeyCode(character);
     if (!postKey(context, *source, keyCode, keyCode ? std::u16string_view() : character)) {
-      abortReason = "event_failed";
+      // A key the platform held back at the last instant, because the focus
+      // moved into a password field as it went, is reported as that move.
+      abortReason = typingAbortReason(context, expectedPid, expectedWindowId).value_or("event_failed");
       break;
     }
     typing.typedUnits += static_cast<std::int64_t>(character.size());

@@ -33,7 +33,8 @@ bool escapeKeyIsDown(run::RunContext& context);
 
 // Posts one key press (down, then up) with empty flags: the key `keyCode`, or
 // key 0 carrying `units` when no key code is given. Posts nothing and returns
-// false when either event cannot be created.
+// false when either event cannot be created, or when the key-down could not
+// go out as the bare key (nothing was typed then).
 bool postKey(run::RunContext& context, const platform::EventSource& source, std::optional<std::uint16_t> keyCode,
              std::u16string_view units = {});
 

@@ -41,8 +41,9 @@ class KeyboardEvents {
   // A key-down or key-up event for a virtual key code, or null.
   virtual std::unique_ptr<KeyEvent> createKeyboardEvent(const EventSource& source, std::uint16_t keyCode,
                                                         bool keyDown) = 0;
-  // Posts an event to an event tap.
-  virtual void post(KeyEvent& event, std::int32_t tap) = 0;
+  // Posts an event to an event tap; false when it could not go out as the
+  // key and flags it carries (nothing of it was sent then).
+  virtual bool post(KeyEvent& event, std::int32_t tap) = 0;
   // Whether a key is down in a source state.
   virtual bool keyState(EventSourceState state, std::uint16_t keyCode) = 0;
 };

@@ -171,6 +171,15 @@ TEST(TypeText, StopsBeforeTheCharacterWhenTheSituationChanges) {
        "event_failed", "Keyboard event could not be created.", 2},
       {"the third key-up cannot be created", R"({"keyboard": {"eventFailures": [6]}})", hello, target(501), false,
        "event_failed", "Keyboard event could not be created.", 2},
+      // A key that could not go out bare (a held modifier that cannot be let
+      // go) is not counted as typed.
+      {"the third key-down cannot go out as a bare key", R"({"keyboard": {"postFailures": [5]}})", hello,
+       target(501), false, "event_failed", "Keyboard event could not be created.", 2},
+      // A key held back because the focus moved as it went is reported as
+      // that move, and not counted either.
+      {"the third key-down is held back as secure input goes on",
+       R"({"keyboard": {"postFailures": [5]}, "secureInput": {"after": 3, "before": false, "then": true}})", hello,
+       target(501), false, "secure_input", "Typing stopped: secure_input.", 2},
   });
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace caretaker::platform::linux_desktop {
@@ -132,6 +135,52 @@ TEST(ClipboardContents, ClearedContentsAreEmptyAndLaterWritesReplace) {
   contents.put("public.utf8-plain-text", "second");
   EXPECT_FALSE(contents.empty());
   EXPECT_EQ(replyForTarget(contents, "UTF8_STRING")->bytes, "second");
+}
+
+// An in-memory stream for the decoder, optionally cut short.
+ExactReader readerOver(const std::string& bytes, std::size_t available) {
+  auto offset = std::make_shared<std::size_t>(0);
+  return [&bytes, available, offset](char* to, std::size_t n) {
+    if (*offset + n > std::min(available, bytes.size())) return false;
+    bytes.copy(to, n, *offset);
+    *offset += n;
+    return true;
+  };
+}
+
+TEST(ClipboardContents, TravelToTheBackgroundOwnerWhole) {
+  ClipboardContents contents = dictationWrite();
+  contents.put("org.nspasteboard.TransientType", "");
+  contents.put("binary", std::string("\0\x01\xFF", 3));
+  const std::string wire = frameClipboardContents(contents);
+  const std::optional<ClipboardContents> back = readFramedClipboardContents(readerOver(wire, wire.size()), 1 << 20);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->utf8Text, contents.utf8Text);
+  EXPECT_EQ(back->entries, contents.entries);
+
+  ClipboardContents markersOnly;
+  markersOnly.put("org.nspasteboard.ConcealedType", "");
+  const std::string noText = frameClipboardContents(markersOnly);
+  const auto decoded = readFramedClipboardContents(readerOver(noText, noText.size()), 1 << 20);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_FALSE(decoded->utf8Text.has_value());
+}
+
+TEST(ClipboardContents, MalformedStreamsDecodeToNothing) {
+  const std::string wire = frameClipboardContents(dictationWrite());
+  // Cut anywhere short of the end mark: nothing, never part of the text.
+  for (std::size_t cut = 0; cut < wire.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    EXPECT_FALSE(readFramedClipboardContents(readerOver(wire, cut), 1 << 20).has_value());
+  }
+  std::string badHeader = wire;
+  badHeader[0] = 'X';
+  EXPECT_FALSE(readFramedClipboardContents(readerOver(badHeader, badHeader.size()), 1 << 20).has_value());
+  // A text longer than one reply can carry is refused before it is read.
+  EXPECT_FALSE(readFramedClipboardContents(readerOver(wire, wire.size()), 4).has_value());
+  std::string badKind = wire;
+  badKind[std::string_view("caretaker-clipboard-1\n").size()] = 'Q';
+  EXPECT_FALSE(readFramedClipboardContents(readerOver(badKind, badKind.size()), 1 << 20).has_value());
 }
 
 }  // namespace

@@ -15,7 +15,10 @@ class RecordingXKeyboard : public KeyboardEvents {
     return std::make_unique<EventSource>();
   }
   std::unique_ptr<KeyEvent> createKeyboardEvent(const EventSource&, std::uint16_t, bool) override { return nullptr; }
-  void post(KeyEvent&, std::int32_t) override { ++posted; }
+  bool post(KeyEvent&, std::int32_t) override {
+    ++posted;
+    return true;
+  }
   bool keyState(EventSourceState, std::uint16_t keyCode) override { return keyCode == 53 && escapeDown; }
 
   int sources = 0;

@@ -3,6 +3,8 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,26 @@ TEST(X11KeyMap, ChordsOfTheKeysTheCoreSends) {
     KeySym key;
     std::vector<KeySym> modifiers;
   };
+  struct TerminalCase {
+    const char* name;
+    std::uint16_t keyCode;
+    std::uint64_t flags;
+    bool terminal;
+    std::vector<KeySym> modifiers;
+  };
+  const std::vector<TerminalCase> terminalCases{
+      {"paste in a terminal is Control+Shift+V", 9, kCommand, true, {XK_Control_L, XK_Shift_L}},
+      {"paste elsewhere stays Control+V", 9, kCommand, false, {XK_Control_L}},
+      {"match style in a terminal is the same chord", 9, kCommand | kOption | kShift, true,
+       {XK_Control_L, XK_Shift_L}},
+      {"other shortcuts do not change in a terminal", 8, kCommand, true, {XK_Control_L}},
+  };
+  for (const TerminalCase& c : terminalCases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<KeyChord> chord = chordFor(c.keyCode, c.flags, c.terminal);
+    ASSERT_TRUE(chord.has_value());
+    EXPECT_EQ(chord->modifiers, c.modifiers);
+  }
   const std::vector<Case> cases{
       {"paste", 9, kCommand, XK_v, {XK_Control_L}},
       {"paste and match style", 9, kCommand | kOption | kShift, XK_v, {XK_Control_L, XK_Shift_L}},
@@ -42,6 +64,66 @@ TEST(X11KeyMap, ChordsOfTheKeysTheCoreSends) {
     EXPECT_EQ(chord->key, c.key);
     EXPECT_EQ(chord->modifiers, c.modifiers);
   }
+}
+
+std::array<unsigned char, 32> keymapWith(std::initializer_list<unsigned char> down) {
+  std::array<unsigned char, 32> keymap{};
+  for (const unsigned char code : down) keymap[code / 8] |= static_cast<unsigned char>(1u << (code % 8));
+  return keymap;
+}
+
+TEST(X11KeyMap, HeldModifiersToLetGoOf) {
+  // A usual map: Shift 50/62, Lock 66 (Caps Lock), Control 37/105, Mod1 64,
+  // Mod2 77 (Num Lock), Mod4 133; 37 also listed twice, as some maps do.
+  const std::vector<unsigned char> modifiers{50, 62, 66, 37, 105, 64, 77, 133, 37};
+  const std::vector<unsigned char> locks{66, 77};
+  struct Case {
+    const char* name;
+    std::array<unsigned char, 32> keymap;
+    std::vector<unsigned char> released;
+  };
+  const std::vector<Case> cases{
+      {"nothing held", keymapWith({}), {}},
+      {"a held Control", keymapWith({37}), {37}},
+      {"Control and Shift, in map order, each once", keymapWith({37, 50, 38}), {50, 37}},
+      {"letters held are not modifiers", keymapWith({38, 55}), {}},
+      {"held lock keys stay down: putting them back would flip their lock", keymapWith({66, 77}), {}},
+      {"Alt and Super", keymapWith({64, 133}), {64, 133}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(heldModifierKeys(c.keymap, modifiers, locks), c.released);
+  }
+}
+
+TEST(X11KeyMap, OnlyLockModifiersLeaveKeysBare) {
+  constexpr unsigned kShiftMask = 1u << 0;
+  constexpr unsigned kLockMask = 1u << 1;
+  constexpr unsigned kControlMask = 1u << 2;
+  constexpr unsigned kMod1 = 1u << 3;
+  constexpr unsigned kMod2 = 1u << 4;
+  constexpr unsigned kMod5 = 1u << 7;
+  EXPECT_TRUE(modifiersLeaveKeysBare(0, kMod2));
+  EXPECT_TRUE(modifiersLeaveKeysBare(kLockMask | kMod2, kMod2));
+  EXPECT_FALSE(modifiersLeaveKeysBare(kControlMask, kMod2));
+  EXPECT_FALSE(modifiersLeaveKeysBare(kShiftMask, kMod2));
+  EXPECT_FALSE(modifiersLeaveKeysBare(kMod1 | kLockMask, kMod2));
+  // Without Num Lock in the map, Mod2 is an ordinary modifier.
+  EXPECT_FALSE(modifiersLeaveKeysBare(kMod2, 0));
+  EXPECT_FALSE(modifiersLeaveKeysBare(kMod5, kMod2));
+
+  // The keyboard's own keys type what their first level shows only without
+  // Caps Lock; Num Lock changes the keypad alone.
+  EXPECT_TRUE(ownKeysTypeAsMapped(0, kMod2));
+  EXPECT_TRUE(ownKeysTypeAsMapped(kMod2, kMod2));
+  EXPECT_FALSE(ownKeysTypeAsMapped(kLockMask, kMod2));
+  EXPECT_FALSE(ownKeysTypeAsMapped(kLockMask | kMod2, kMod2));
+  EXPECT_FALSE(ownKeysTypeAsMapped(kMod2, 0));
+}
+
+TEST(X11KeyMap, LockKeys) {
+  for (const KeySym lock : {XK_Caps_Lock, XK_Num_Lock, XK_Shift_Lock, XK_Scroll_Lock}) EXPECT_TRUE(isLockKey(lock));
+  for (const KeySym other : {XK_Control_L, XK_Shift_L, XK_Alt_L, XK_Super_L, XK_a}) EXPECT_FALSE(isLockKey(other));
 }
 
 TEST(X11KeyMap, UnknownKeyCodesHaveNoChord) {

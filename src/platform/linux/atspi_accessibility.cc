@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/linux/atspi_offsets.h"
+#include "platform/linux/window_system_element.h"
 #include "text/utf.h"
 
 namespace caretaker::platform::linux_desktop {
@@ -285,20 +286,27 @@ Answer<ObjectRef> AtspiAccessibility::focusedWindowOf(const ObjectRef& app) {
   return Answer<ObjectRef>::fail(ax::kAXErrorNoValue);
 }
 
-Answer<ObjectRef> AtspiAccessibility::focusedApplication() {
-  if (hooks_.activeWindowPid) {
-    if (const auto pid = hooks_.activeWindowPid()) {
-      if (auto app = applicationOf(*pid)) return Answer<ObjectRef>::of(*app);
-      return Answer<ObjectRef>::fail(ax::kAXErrorNoValue);
+Answer<AtspiAccessibility::FrontApplication> AtspiAccessibility::focusedApplication() {
+  using A = Answer<FrontApplication>;
+  if (hooks_.frontWindow) {
+    // The window system decides where keys go. An application without an
+    // accessible tree (xterm, Tk) in front is that application, with no
+    // elements: never another application that happens to have an active
+    // window behind it.
+    const std::optional<SystemWindow> front = hooks_.frontWindow();
+    if (front && front->pid) {
+      if (auto app = applicationOf(*front->pid)) return A::of({*app, *front->pid});
+      return A::of({ObjectRef{}, *front->pid});
     }
+    if (hooks_.seesEveryWindow) return A::fail(ax::kAXErrorNoValue);
   }
   const auto apps = calls_.children(kDesktopRef);
-  if (!apps.ok()) return Answer<ObjectRef>::fail(apps.error);
+  if (!apps.ok()) return A::fail(apps.error);
   for (const ObjectRef& app : apps.value) {
     if (app.isNull() || bus_->isDead(app.bus)) continue;
-    if (focusedWindowOf(app).ok()) return Answer<ObjectRef>::of(app);
+    if (focusedWindowOf(app).ok()) return A::of({app, 0});
   }
-  return Answer<ObjectRef>::fail(ax::kAXErrorNoValue);
+  return A::fail(ax::kAXErrorNoValue);
 }
 
 Answer<ObjectRef> AtspiAccessibility::focusedElementIn(const ObjectRef& root) {
@@ -427,7 +435,10 @@ AXError AtspiAccessibility::copyAttributeValue(const ax::Element& element, std::
                                                std::optional<Value>& out) {
   out.reset();
   const AtspiElement* e = atspiElement(element);
-  if (!e) return ax::kAXErrorInvalidUIElement;
+  if (!e) {
+    if (const WindowSystemElement* w = windowSystemElement(element)) return windowSystemAttribute(*w, attribute, out);
+    return ax::kAXErrorInvalidUIElement;
+  }
   switch (e->kind) {
     case AtspiElement::Kind::desktop: return desktopAttribute(attribute, out);
     case AtspiElement::Kind::application: return applicationAttribute(*e, attribute, out);
@@ -441,12 +452,15 @@ AXError AtspiAccessibility::desktopAttribute(std::string_view attribute, std::op
   if (attribute == "AXFocusedApplication") {
     const auto app = focusedApplication();
     if (!app.ok()) return app.error;
-    return out = Value::makeElement(wrap(app.value)), ax::kAXErrorSuccess;
+    return out = Value::makeElement(std::make_shared<AtspiElement>(AtspiElement::Kind::application, app.value.ref,
+                                                                   app.value.pid)),
+           ax::kAXErrorSuccess;
   }
   if (attribute == "AXFocusedUIElement") {
     const auto app = focusedApplication();
     if (!app.ok()) return app.error;
-    const auto focused = focusedElementIn(app.value);
+    if (app.value.ref.bus.empty()) return ax::kAXErrorNoValue;
+    const auto focused = focusedElementIn(app.value.ref);
     if (!focused.ok()) return focused.error;
     return out = Value::makeElement(wrap(focused.value)), ax::kAXErrorSuccess;
   }
@@ -458,7 +472,15 @@ AXError AtspiAccessibility::applicationAttribute(const AtspiElement& app, std::s
   if (attribute == "AXManualAccessibility") {
     return put<bool>(bridgeEnabled(), out, [](const bool& on) { return Value::makeBoolean(on); });
   }
-  if (app.ref.bus.empty()) return ax::kAXErrorInvalidUIElement;
+  if (app.ref.bus.empty()) {
+    // Not on the bus: only its window, from the window system, is known.
+    if (attribute != "AXFocusedWindow" || !hooks_.windowOfProcess || app.pid <= 0) {
+      return ax::kAXErrorInvalidUIElement;
+    }
+    const std::optional<SystemWindow> window = hooks_.windowOfProcess(app.pid);
+    if (!window) return ax::kAXErrorNoValue;
+    return out = Value::makeElement(std::make_shared<WindowSystemElement>(*window)), ax::kAXErrorSuccess;
+  }
   if (attribute == "AXFocusedWindow") {
     const auto w = focusedWindowOf(app.ref);
     if (!w.ok()) return w.error;
@@ -722,6 +744,11 @@ AXError AtspiAccessibility::copyParameterizedAttributeValue(const ax::Element& e
 }
 
 AXError AtspiAccessibility::getPid(const ax::Element& element, std::int32_t& pid) {
+  if (const WindowSystemElement* w = windowSystemElement(element)) {
+    if (!w->window.pid) return ax::kAXErrorInvalidUIElement;
+    pid = *w->window.pid;
+    return ax::kAXErrorSuccess;
+  }
   const AtspiElement* e = atspiElement(element);
   if (!e) return ax::kAXErrorInvalidUIElement;
   if (e->pid > 0) {
@@ -740,6 +767,10 @@ std::optional<Value> AtspiAccessibility::createRangeValue(RangePayload range) { 
 const WindowNumberAccessor* AtspiAccessibility::lookupWindowNumberAccessor() { return this; }
 
 AXError AtspiAccessibility::windowNumber(const ax::Element& element, std::uint32_t* out) const {
+  if (const WindowSystemElement* w = windowSystemElement(element)) {
+    if (out) *out = w->window.id;
+    return ax::kAXErrorSuccess;
+  }
   if (!hooks_.windowIdFor) return ax::kAXErrorCannotComplete;
   // The accessor interface is const; the calls only touch the connection.
   auto& self = const_cast<AtspiAccessibility&>(*this);

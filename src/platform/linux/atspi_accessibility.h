@@ -31,6 +31,8 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   std::optional<std::u16string> applicationName(std::int32_t pid);
   // D-Bus round trips made so far on both buses (for measurements).
   int roundTrips() const;
+  // The accessibility bus connection, for the backend's own probes.
+  DbusLink& bus() { return *bus_; }
 
   bool isProcessTrusted() override;
   ax::Element systemWideElement() override;
@@ -106,7 +108,13 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   // toolkit's selection answers are wrong for this text.
   void awaitSelection(const ObjectRef& ref, const ToolkitSpan& span, bool trustSelection);
 
-  Answer<ObjectRef> focusedApplication();
+  // The application of the front window: its accessible root, or only its
+  // pid (empty ref) when it is not on the accessibility bus.
+  struct FrontApplication {
+    ObjectRef ref;
+    std::int32_t pid = 0;  // 0 when found without the window system
+  };
+  Answer<FrontApplication> focusedApplication();
   Answer<ObjectRef> focusedWindowOf(const ObjectRef& app);
   Answer<ObjectRef> focusedElementIn(const ObjectRef& root);
   // The focused element below `root` by a bounded walk, for toolkits

@@ -3,56 +3,127 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string_view>
 
 #include "platform/linux/clipboard_selection_owner.h"
 #include "platform/linux/x11_display.h"
 
+extern char** environ;
+
 namespace caretaker::platform::linux_desktop {
 namespace {
 
-// The caller of the helper waits for the response line; the hand-over must
-// not hold it up for long.
-constexpr int kReadyWaitMs = 1000;
-// A clipboard nobody has asked for in an hour is left to go away: the text
-// is confidential dictation and should not outlive the user's interest.
-constexpr int kIdleLimitMs = 60 * 60 * 1000;
+// The name the background owner runs under, and the descriptor its
+// contents arrive on. Nothing else starts the program this way.
+constexpr std::string_view kOwnerName = "caretaker-clipboard-owner";
+constexpr int kContentsFd = 3;
 
-void closeDescriptorsFrom(int first, int except) {
-  for (int fd = first; fd < 1024; ++fd) {
-    if (fd != except) close(fd);
-  }
+// The caller of the helper waits for the response line; the hand-over must
+// not hold it up for long, even for a large text.
+constexpr int kHandOverWaitMs = 2000;
+// The dictated text is confidential: it is served for this long after the
+// write and no longer, however often it is read.
+constexpr int kLifetimeMs = 60 * 60 * 1000;
+
+std::int64_t nowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
 }
 
-[[noreturn]] void serve(const ClipboardContents& contents, int readyFd) {
+int remainingMs(std::int64_t deadline) {
+  const std::int64_t left = deadline - nowMs();
+  return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+// Writes all of `bytes` to a non-blocking socket before the deadline.
+bool writeAll(int fd, std::string_view bytes, std::int64_t deadline) {
+  while (!bytes.empty()) {
+    const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+    pollfd ready{fd, POLLOUT, 0};
+    const int wait = remainingMs(deadline);
+    if (wait == 0 || poll(&ready, 1, wait) <= 0) return false;
+  }
+  return true;
+}
+
+bool readExact(int fd, char* to, std::size_t n, std::int64_t deadline) {
+  while (n > 0) {
+    const ssize_t got = read(fd, to, n);
+    if (got > 0) {
+      to += got;
+      n -= static_cast<std::size_t>(got);
+      continue;
+    }
+    if (got == 0) return false;
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+    pollfd ready{fd, POLLIN, 0};
+    const int wait = remainingMs(deadline);
+    if (wait == 0 || poll(&ready, 1, wait) <= 0) return false;
+  }
+  return true;
+}
+
+[[noreturn]] void startOwnerImage(int contentsFd) {
   setsid();
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGHUP, SIG_IGN);
   // The caller reads the helper's stdout to its end: nothing of it may stay
-  // open here.
+  // open in the owner.
   const int null = open("/dev/null", O_RDWR);
   if (null >= 0) {
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
   }
-  // Also drops the parent's X and D-Bus connections, which are not ours.
-  closeDescriptorsFrom(3, readyFd);
+  if (dup2(contentsFd, kContentsFd) != kContentsFd) _exit(0);
+  // Every other descriptor goes, the parent's X and D-Bus connections too.
+  for (int fd = kContentsFd + 1; fd < 1024; ++fd) close(fd);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  char* const argv[] = {const_cast<char*>(kOwnerName.data()), nullptr};
+  // A fresh image: the run's command line (which may carry the text) and
+  // its heap are gone; the environment carries no text.
+  execve("/proc/self/exe", argv, environ);
+  _exit(0);
+}
 
+[[noreturn]] void serve(int fd) {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGHUP, SIG_IGN);
+  const std::int64_t started = nowMs();
+  const std::int64_t deadline = started + kLifetimeMs;
   std::unique_ptr<X11Display> display = openX11Display();
   if (!display) _exit(0);
   ClipboardSelectionOwner owner(display->get());
-  owner.contents() = contents;
+  const std::int64_t readDeadline = started + kHandOverWaitMs;
+  std::optional<ClipboardContents> contents = readFramedClipboardContents(
+      [fd, readDeadline](char* to, std::size_t n) { return readExact(fd, to, n, readDeadline); },
+      owner.maxReplyBytes());
+  if (!contents || !contents->utf8Text) _exit(0);
+  owner.contents() = std::move(*contents);
   if (!owner.takeOwnership()) _exit(0);
   const char ready = '1';
-  if (write(readyFd, &ready, 1) < 0) {
-    // The parent gave up waiting; serving on is still right.
+  if (send(fd, &ready, 1, MSG_NOSIGNAL) < 0) {
+    // The parent gave up waiting and is ending this process.
   }
-  close(readyFd);
+  close(fd);
 
   while (owner.owns()) {
-    if (!waitForEvent(display->get(), kIdleLimitMs)) break;
+    const int wait = remainingMs(deadline);
+    if (wait == 0 || !waitForEvent(display->get(), wait)) break;
     while (XPending(display->get()) > 0) {
       XEvent event;
       XNextEvent(display->get(), &event);
@@ -65,27 +136,43 @@ void closeDescriptorsFrom(int first, int except) {
 }  // namespace
 
 bool serveSelectionInBackground(const ClipboardContents& contents) {
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
+  const std::string wire = frameClipboardContents(contents);
   const pid_t child = fork();
   if (child < 0) {
-    close(pipeFds[0]);
-    close(pipeFds[1]);
+    close(fds[0]);
+    close(fds[1]);
     return false;
   }
   if (child == 0) {
-    close(pipeFds[0]);
-    serve(contents, pipeFds[1]);
+    close(fds[0]);
+    startOwnerImage(fds[1]);
   }
-  close(pipeFds[1]);
-  pollfd ready{pipeFds[0], POLLIN, 0};
+  close(fds[1]);
+  const int fd = fds[0];
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  const std::int64_t deadline = nowMs() + kHandOverWaitMs;
   bool owned = false;
-  if (poll(&ready, 1, kReadyWaitMs) > 0) {
+  if (writeAll(fd, wire, deadline)) {
+    shutdown(fd, SHUT_WR);
     char byte = 0;
-    owned = read(pipeFds[0], &byte, 1) == 1;
+    owned = readExact(fd, &byte, 1, deadline);
   }
-  close(pipeFds[0]);
+  close(fd);
+  if (!owned) {
+    // An owner that did not confirm in time is not left behind with the text.
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
   return owned;
+}
+
+bool serveClipboardIfOwnerLaunch(int argc, const char* const* argv) {
+  if (argc != 1 || !argv[0] || std::string_view(argv[0]) != kOwnerName) return false;
+  struct stat info {};
+  if (fstat(kContentsFd, &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
+  serve(kContentsFd);
 }
 
 }  // namespace caretaker::platform::linux_desktop

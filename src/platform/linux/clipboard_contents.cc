@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "platform/pasteboard.h"
 #include "text/utf.h"
@@ -34,6 +35,77 @@ void ClipboardContents::put(std::string_view type, std::string bytes) {
     utf8Text = std::move(bytes);
   } else {
     entries[std::string(type)] = std::move(bytes);
+  }
+}
+
+namespace {
+
+constexpr std::string_view kWireHeader = "caretaker-clipboard-1\n";
+constexpr char kTextKind = 'T';
+constexpr char kEntryKind = 'E';
+constexpr char kEndKind = 'Z';
+constexpr std::uint64_t kMaxNameBytes = 4096;
+
+void appendLength(std::string& out, std::uint64_t n) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+}
+
+bool readLength(const ExactReader& read, std::uint64_t& n) {
+  unsigned char bytes[8];
+  if (!read(reinterpret_cast<char*>(bytes), sizeof bytes)) return false;
+  n = 0;
+  for (int i = 7; i >= 0; --i) n = (n << 8) | bytes[i];
+  return true;
+}
+
+bool readString(const ExactReader& read, std::uint64_t limit, std::string& out) {
+  std::uint64_t n = 0;
+  if (!readLength(read, n) || n > limit) return false;
+  out.resize(static_cast<std::size_t>(n));
+  return n == 0 || read(out.data(), out.size());
+}
+
+}  // namespace
+
+std::string frameClipboardContents(const ClipboardContents& contents) {
+  std::string out(kWireHeader);
+  if (contents.utf8Text) {
+    out.push_back(kTextKind);
+    appendLength(out, 0);
+    appendLength(out, contents.utf8Text->size());
+    out += *contents.utf8Text;
+  }
+  for (const auto& [name, bytes] : contents.entries) {
+    out.push_back(kEntryKind);
+    appendLength(out, name.size());
+    out += name;
+    appendLength(out, bytes.size());
+    out += bytes;
+  }
+  out.push_back(kEndKind);
+  return out;
+}
+
+std::optional<ClipboardContents> readFramedClipboardContents(const ExactReader& read, std::size_t maxEntryBytes) {
+  std::string header(kWireHeader.size(), '\0');
+  if (!read(header.data(), header.size()) || header != kWireHeader) return std::nullopt;
+  ClipboardContents contents;
+  while (true) {
+    char kind = 0;
+    if (!read(&kind, 1)) return std::nullopt;
+    if (kind == kEndKind) return contents;
+    if (kind != kTextKind && kind != kEntryKind) return std::nullopt;
+    std::string name;
+    if (!readString(read, kMaxNameBytes, name)) return std::nullopt;
+    std::string bytes;
+    if (!readString(read, maxEntryBytes, bytes)) return std::nullopt;
+    if (kind == kTextKind) {
+      if (!name.empty() || contents.utf8Text) return std::nullopt;
+      contents.utf8Text = std::move(bytes);
+    } else {
+      if (name.empty() || name == kPasteboardTypeString) return std::nullopt;
+      contents.entries[std::move(name)] = std::move(bytes);
+    }
   }
 }
 

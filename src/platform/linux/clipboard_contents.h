@@ -4,6 +4,8 @@
 // pasteboard type names map to X selection targets and back. Pure: no
 // display involved.
 
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,6 +51,18 @@ std::vector<std::string> typeNamesForTargets(const std::vector<std::string>& tar
 
 // The targets to ask for a type's text, most preferred first.
 std::vector<std::string> targetsForType(std::string_view type);
+
+// How contents travel to the background owner over a socket: a header,
+// then each entry as (kind, name length, name, byte length, bytes), then an
+// end mark. Lengths are little-endian 64-bit.
+std::string frameClipboardContents(const ClipboardContents& contents);
+
+// Reads exactly n bytes into `to`; false when they cannot be had.
+using ExactReader = std::function<bool(char* to, std::size_t n)>;
+// Decodes what frameClipboardContents wrote, reading each value straight
+// into its place (no second copy of the text); nothing on a malformed or
+// short stream, or an entry longer than `maxEntryBytes`.
+std::optional<ClipboardContents> readFramedClipboardContents(const ExactReader& read, std::size_t maxEntryBytes);
 
 // UTF-8 as Latin-1 for the STRING target: characters beyond U+00FF (and
 // invalid bytes) become '?'.

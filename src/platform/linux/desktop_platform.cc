@@ -1,12 +1,17 @@
 #include "platform/linux/desktop_platform.h"
 
 #include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/atspi_focus_role.h"
+#include "platform/linux/terminal_windows.h"
 #include "platform/linux/wayland_platform.h"
 #include "platform/linux/wayland_session_kind.h"
 #include "platform/linux/x11_caps_lock.h"
+#include "platform/linux/x11_client_sync.h"
 #include "platform/linux/x11_clipboard.h"
 #include "platform/linux/x11_display.h"
+#include "platform/linux/x11_input_watch.h"
 #include "platform/linux/x11_keyboard.h"
+#include "platform/linux/x11_properties.h"
 #include "platform/linux/x11_secure_input.h"
 #include "platform/linux/x11_window_lookup.h"
 #include "platform/linux/x11_workspace.h"
@@ -17,17 +22,25 @@
 namespace caretaker::platform::linux_desktop {
 namespace {
 
+// How often secure input is asked again while presses keep coming between
+// its answer and the key.
+constexpr int kKeyGateAttempts = 3;
+
 class DesktopPlatform : public Platform {
  public:
   DesktopPlatform(const std::string& argument0, std::unique_ptr<X11Display> display,
                   std::unique_ptr<AtspiAccessibility> accessibility)
       : display_(std::move(display)),
         accessibility_(std::move(accessibility)),
+        focusRole_(*accessibility_, accessibility_->bus()),
         workspace_(*display_, [this](std::int32_t pid) { return accessibility_->applicationName(pid); }),
         process_(argument0),
-        secureInput_(*display_),
+        frontSync_(*display_),
+        presses_(*display_),
+        secureInput_(*display_, [this] { return focusRole_.readFocus(); }, &frontSync_, &presses_),
         clipboard_(*display_),
-        keyboard_(*display_),
+        keyboard_(*display_, X11Keyboard::Hooks{[this] { return frontIsTerminal(); }, [this] { return keysMayGo(); },
+                                                 [this] { return frontSync_.syncFrontClient() == ClientSync::confirmed; }}),
         capsLock_(*display_) {}
 
   AccessibilityApi& accessibility() override { return *accessibility_; }
@@ -42,10 +55,36 @@ class DesktopPlatform : public Platform {
   void runFinished() override { clipboard_.handOver(); }
 
  private:
+  // Secure input was found off a moment ago; a key or button pressed since
+  // may have moved the focus (a Tab into a password field), so it is asked
+  // again before the key goes down.
+  bool keysMayGo() {
+    for (int attempt = 0; attempt < kKeyGateAttempts; ++attempt) {
+      if (presses_.stillQuiet()) return true;
+      if (secureInput_.isSecureEventInputEnabled()) return false;
+    }
+    return false;
+  }
+
+  // A terminal by its window class (most terminals are not on the
+  // accessibility bus), else by the focused element's role.
+  bool frontIsTerminal() {
+    if (const auto window = x11::activeClientWindow(*display_)) {
+      if (const auto names = x11::windowClass(*display_, *window);
+          names && isTerminalWindowClass(names->instance, names->className)) {
+        return true;
+      }
+    }
+    return focusRole_.focusIsTerminal();
+  }
+
   std::unique_ptr<X11Display> display_;
   std::unique_ptr<AtspiAccessibility> accessibility_;
+  FocusedRoleProbe focusRole_;
   X11Workspace workspace_;
   LinuxProcessInfo process_;
+  X11ClientSync frontSync_;
+  X11InputWatch presses_;
   X11SecureInput secureInput_;
   X11Clipboard clipboard_;
   X11Keyboard keyboard_;
@@ -61,7 +100,8 @@ std::unique_ptr<Platform> makeDesktopPlatform(const std::string& argument0) {
   if (!display) return none::makeNonePlatform(argument0);
   X11Display* x11 = display.get();
   WindowSystemHooks hooks{
-      [x11] { return activeWindowPid(*x11); },
+      [x11] { return frontWindow(*x11); },
+      [x11](std::int32_t pid) { return windowOfProcess(*x11, pid); },
       [x11](const WindowHint& hint) { return findWindowId(*x11, hint); },
   };
   auto accessibility = AtspiAccessibility::connect(std::move(hooks));

@@ -1,5 +1,6 @@
 #include "platform/production_platform.h"
 
+#include "platform/linux/clipboard_background_owner.h"
 #include "platform/linux/desktop_platform.h"
 #include "platform/linux/wayland_clipboard_owner.h"
 
@@ -11,6 +12,7 @@ std::unique_ptr<Platform> makeProductionPlatform(const std::string& argument0) {
 
 std::optional<int> runBackgroundProcess(int argc, const char* const* argv) {
   if (linux_desktop::isWaylandSelectionOwner(argc, argv)) return linux_desktop::runWaylandSelectionOwner();
+  if (linux_desktop::serveClipboardIfOwnerLaunch(argc, argv)) return 0;
   return std::nullopt;
 }
 

@@ -144,19 +144,17 @@ std::unique_ptr<KeyEvent> WaylandKeyboard::createKeyboardEvent(const EventSource
   return std::make_unique<WaylandKeyEvent>(keyCode, keyDown);
 }
 
-void WaylandKeyboard::post(KeyEvent& event, std::int32_t tap) {
-  if (useX_) {
-    x_.keyboard->post(event, tap);
-    return;
-  }
+bool WaylandKeyboard::post(KeyEvent& event, std::int32_t tap) {
+  if (useX_) return x_.keyboard->post(event, tap);
   auto* key = dynamic_cast<WaylandKeyEvent*>(&event);
-  if (!key || !keyboard_) return;
+  if (!key || !keyboard_) return false;
   if (!key->units.empty()) {
     postUnicode(key->units, key->down);
   } else {
     postChord(key->keyCode, key->flags, key->down);
   }
   connection_->flush(WaylandConnection::kCallTimeoutMs);
+  return true;
 }
 
 bool WaylandKeyboard::keyState(EventSourceState state, std::uint16_t keyCode) {

@@ -52,8 +52,9 @@ class WaylandKeyboard : public KeyboardEvents {
   // An event for a virtual key code of the key table; null for other codes.
   std::unique_ptr<KeyEvent> createKeyboardEvent(const EventSource& source, std::uint16_t keyCode,
                                                 bool keyDown) override;
-  // Sends the event's keys and flushes them to the compositor.
-  void post(KeyEvent& event, std::int32_t tap) override;
+  // Sends the event's keys and flushes them to the compositor; false when
+  // there is no keyboard to send them with (nothing was sent).
+  bool post(KeyEvent& event, std::int32_t tap) override;
   // Whether a key is down: a Wayland client cannot see other clients' keys,
   // so this answers from Xwayland where there is one (right while an X
   // client has the focus; nothing is down for Xwayland otherwise), else

@@ -101,7 +101,8 @@ class WaylandPlatform : public Platform {
   bool hasDataControl() const { return connection_ && connection_->dataControlManager() && connection_->seat(); }
   bool focusedIsXClient() {
     if (!x_) return false;
-    const std::optional<std::int32_t> xPid = activeWindowPid(*x_->display);
+    const std::optional<SystemWindow> front = frontWindow(*x_->display);
+    const std::optional<std::int32_t> xPid = front ? front->pid : std::nullopt;
     return xPid && xPid == focusedApplicationPid(*accessibility_);
   }
 
@@ -130,7 +131,9 @@ std::unique_ptr<Platform> makeWaylandPlatform(const std::string& argument0) {
     // client the compositor focused, none while a Wayland client has the
     // focus; then the accessibility bus's active window decides.
     X11Display* display = x->display.get();
-    hooks.activeWindowPid = [display] { return activeWindowPid(*display); };
+    hooks.frontWindow = [display] { return frontWindow(*display); };
+    hooks.windowOfProcess = [display](std::int32_t pid) { return windowOfProcess(*display, pid); };
+    hooks.seesEveryWindow = false;
     hooks.windowIdFor = [display](const WindowHint& hint) { return findWindowId(*display, hint); };
   }
   auto accessibility = AtspiAccessibility::connect(std::move(hooks));

@@ -23,13 +23,27 @@ struct WindowHint {
   std::optional<ScreenRect> extents;  // screen coordinates, when known
 };
 
-// What the accessibility side asks of the window system. Either hook may be
+// A top-level client window as the window system knows it.
+struct SystemWindow {
+  std::uint32_t id = 0;
+  std::optional<std::int32_t> pid;  // nothing when no process can be named
+  std::string title;                // UTF-8; empty when it has none
+};
+
+// What the accessibility side asks of the window system. Any hook may be
 // empty (no X display): the accessibility side then does without.
 struct WindowSystemHooks {
-  // The process that owns the active (keyboard-focused) top-level window.
-  std::function<std::optional<std::int32_t>()> activeWindowPid;
+  // The top-level window that has the keyboard focus; nothing when no
+  // client window has it.
+  std::function<std::optional<SystemWindow>()> frontWindow;
+  // The window of a process that has the focus, else its first window.
+  std::function<std::optional<SystemWindow>(std::int32_t pid)> windowOfProcess;
   // The X11 window id of a top-level window described by a hint.
   std::function<std::optional<std::uint32_t>(const WindowHint&)> windowIdFor;
+  // Whether frontWindow sees every window. Xwayland sees X clients only: with
+  // a Wayland client in front it names none, and the accessibility bus's
+  // active window decides then.
+  bool seesEveryWindow = true;
 };
 
 }  // namespace caretaker::platform::linux_desktop

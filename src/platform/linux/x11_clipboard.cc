@@ -98,15 +98,21 @@ std::int64_t X11Clipboard::prepareForNewContentsCurrentHostOnly() {
                   1);
   XUngrabServer(dpy);
   XSync(dpy, False);
-  owner_->takeOwnership();
+  pending_ = true;
   return count;
 }
 
 bool X11Clipboard::store(std::string_view type, std::string bytes) {
-  if (!owner_->ownsOnServer()) return false;
+  if (!pending_ && !owner_->ownsOnServer()) return false;
   if (bytes.size() > owner_->maxReplyBytes()) return false;
   owner_->contents().put(type, std::move(bytes));
   return true;
+}
+
+void X11Clipboard::offerPending() {
+  if (!pending_ || !owner_->contents().utf8Text) return;
+  pending_ = false;
+  owner_->takeOwnership();
 }
 
 bool X11Clipboard::setString(std::u16string_view text, std::string_view type) {
@@ -171,12 +177,14 @@ std::optional<X11Clipboard::Reply> X11Clipboard::convert(const std::string& targ
 }
 
 std::optional<std::vector<std::string>> X11Clipboard::types() {
+  offerPending();
   const std::optional<Reply> reply = convert("TARGETS");
   if (!reply || (reply->type != "ATOM" && reply->type != "TARGETS")) return std::nullopt;
   return typeNamesForTargets(atomNames(display_.get(), reply->bytes));
 }
 
 std::optional<std::u16string> X11Clipboard::stringForType(std::string_view type) {
+  offerPending();
   for (const std::string& target : targetsForType(type)) {
     const std::optional<Reply> reply = convert(target);
     if (!reply) continue;
@@ -187,6 +195,7 @@ std::optional<std::u16string> X11Clipboard::stringForType(std::string_view type)
 }
 
 void X11Clipboard::handOver() {
+  offerPending();
   if (!owner_->ownsOnServer()) return;
   serveSelectionInBackground(owner_->contents());
 }

@@ -26,13 +26,16 @@ class X11Clipboard : public Pasteboard {
   X11Clipboard(const X11Clipboard&) = delete;
   X11Clipboard& operator=(const X11Clipboard&) = delete;
 
-  // Empties what this run offers and takes CLIPBOARD. The change count is a
-  // counter on the root window (_CARETAKER_CLIPBOARD_CHANGE_COUNT) that
-  // every clear raises by one, so it grows across runs; 0 when it cannot
-  // be kept.
+  // Starts new contents for this run. CLIPBOARD is taken only once they
+  // hold text that was accepted (at the first read or at the hand-over):
+  // a write that fails leaves the user's clipboard as it was. The change
+  // count is a counter on the root window
+  // (_CARETAKER_CLIPBOARD_CHANGE_COUNT) that every clear raises by one, so
+  // it grows across runs; 0 when it cannot be kept.
   std::int64_t prepareForNewContentsCurrentHostOnly() override;
-  // Adds a typed entry; refused when this process no longer owns CLIPBOARD
-  // or the text is too large for one reply.
+  // Adds a typed entry; refused when the contents were already offered and
+  // another client has taken CLIPBOARD since, or when the bytes are too
+  // large for one reply.
   bool setString(std::u16string_view text, std::string_view type) override;
   bool setData(std::string_view bytes, std::string_view type) override;
   // The owner's targets as type names (see typeNamesForTargets); nothing
@@ -54,9 +57,13 @@ class X11Clipboard : public Pasteboard {
   };
   std::optional<Reply> convert(const std::string& target);
   bool store(std::string_view type, std::string bytes);
+  // Takes CLIPBOARD for contents started by the last clear once they hold
+  // text; contents without text are never offered.
+  void offerPending();
 
   X11Display& display_;
   std::unique_ptr<ClipboardSelectionOwner> owner_;
+  bool pending_ = false;  // cleared, not yet offered
 };
 
 }  // namespace caretaker::platform::linux_desktop

@@ -2,6 +2,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -48,6 +49,17 @@ constexpr std::array<ShortcutOverride, 1> kShortcutOverrides{{
     {9, kEventFlagMaskCommand | kEventFlagMaskAlternate | kEventFlagMaskShift, XK_v, {XK_Control_L, XK_Shift_L}},
 }};
 
+// Terminals take Control+V as a key for the program inside them (^V); their
+// paste is Control+Shift+V.
+constexpr std::array<ShortcutOverride, 1> kTerminalShortcutOverrides{{
+    {9, kEventFlagMaskCommand, XK_v, {XK_Control_L, XK_Shift_L}},
+}};
+
+// Keys whose press toggles a lock: putting one back down would flip it.
+constexpr std::array<KeySym, 4> kLockKeys{XK_Caps_Lock, XK_Shift_Lock, XK_Num_Lock, XK_Scroll_Lock};
+
+constexpr unsigned kLockMask = 1u << 1;  // X11's LockMask
+
 // Control characters that have keys of their own.
 constexpr std::array<std::pair<char32_t, KeySym>, 6> kControlKeys{{
     {0x08, XK_BackSpace},
@@ -69,10 +81,17 @@ std::optional<KeySym> keysymForVirtualKey(std::uint16_t keyCode) {
   return std::nullopt;
 }
 
-std::optional<KeyChord> chordFor(std::uint16_t keyCode, std::uint64_t flags) {
+std::optional<KeyChord> chordFor(std::uint16_t keyCode, std::uint64_t flags, bool terminal) {
   const std::optional<KeySym> key = keysymForVirtualKey(keyCode);
   if (!key) return std::nullopt;
   const std::uint64_t relevant = flags & kRelevantFlags;
+  if (terminal) {
+    for (const ShortcutOverride& shortcut : kTerminalShortcutOverrides) {
+      if (shortcut.keyCode == keyCode && shortcut.flags == relevant) {
+        return KeyChord{shortcut.key, {shortcut.modifiers.begin(), shortcut.modifiers.end()}};
+      }
+    }
+  }
   for (const ShortcutOverride& shortcut : kShortcutOverrides) {
     if (shortcut.keyCode == keyCode && shortcut.flags == relevant) {
       return KeyChord{shortcut.key, {shortcut.modifiers.begin(), shortcut.modifiers.end()}};
@@ -83,6 +102,35 @@ std::optional<KeyChord> chordFor(std::uint16_t keyCode, std::uint64_t flags) {
     if (relevant & flag) chord.modifiers.push_back(modifier);
   }
   return chord;
+}
+
+bool isLockKey(KeySym keysym) {
+  for (const KeySym lock : kLockKeys) {
+    if (lock == keysym) return true;
+  }
+  return false;
+}
+
+std::vector<unsigned char> heldModifierKeys(const std::array<unsigned char, 32>& keymap,
+                                            const std::vector<unsigned char>& modifierKeycodes,
+                                            const std::vector<unsigned char>& lockKeycodes) {
+  std::vector<unsigned char> held;
+  for (const unsigned char code : modifierKeycodes) {
+    if (code == 0) continue;
+    if (!((keymap[code / 8] >> (code % 8)) & 1)) continue;
+    if (std::find(lockKeycodes.begin(), lockKeycodes.end(), code) != lockKeycodes.end()) continue;
+    if (std::find(held.begin(), held.end(), code) != held.end()) continue;
+    held.push_back(code);
+  }
+  return held;
+}
+
+bool modifiersLeaveKeysBare(unsigned effectiveMods, unsigned numLockMask) {
+  return (effectiveMods & ~(kLockMask | numLockMask) & 0xFFu) == 0;
+}
+
+bool ownKeysTypeAsMapped(unsigned effectiveMods, unsigned numLockMask) {
+  return (effectiveMods & ~numLockMask & 0xFFu) == 0;
 }
 
 KeySym keysymForCodePoint(char32_t codePoint) {

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 
 #include "platform/linux/clipboard_contents.h"
 
@@ -49,7 +50,12 @@ std::optional<RawProperty> readProperty(X11Display& display, WindowId window, co
   return property;
 }
 
-bool hasPid(X11Display& display, WindowId window) { return windowPid(display, window).has_value(); }
+// A top-level client window: one that names its process, or one the window
+// manager manages (ICCCM's WM_STATE), as for toolkits that set no
+// _NET_WM_PID (Tk, older X toolkits).
+bool isClientWindow(X11Display& display, WindowId window) {
+  return windowPid(display, window).has_value() || readProperty(display, window, "WM_STATE").has_value();
+}
 
 std::vector<WindowId> children(X11Display& display, WindowId window) {
   Window root = 0;
@@ -101,6 +107,26 @@ std::optional<std::int32_t> windowPid(X11Display& display, WindowId window) {
   return static_cast<std::int32_t>(pid);
 }
 
+std::optional<std::int32_t> windowProcess(X11Display& display, WindowId window) {
+  if (const auto pid = windowPid(display, window)) return pid;
+  // The server knows the process of a local client that names none itself.
+  Display* dpy = display.get();
+  int event = 0;
+  int error = 0;
+  if (!XResQueryExtension(dpy, &event, &error)) return std::nullopt;
+  XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+  long count = 0;
+  XResClientIdValue* ids = nullptr;
+  if (XResQueryClientIds(dpy, 1, &spec, &count, &ids) != Success) return std::nullopt;
+  std::optional<std::int32_t> pid;
+  for (long i = 0; i < count && !pid; ++i) {
+    const pid_t found = XResGetClientPid(&ids[i]);
+    if (found > 0) pid = static_cast<std::int32_t>(found);
+  }
+  XResClientIdsDestroy(count, ids);
+  return pid;
+}
+
 std::optional<std::string> windowTitle(X11Display& display, WindowId window) {
   if (auto name = byteProperty(display, window, "_NET_WM_NAME")) return name;
   // WM_NAME is Latin-1 (STRING) or compound text; XmbTextPropertyToTextList
@@ -112,16 +138,21 @@ std::optional<std::string> windowTitle(X11Display& display, WindowId window) {
   return utf8FromLatin1(raw->bytes);
 }
 
-std::optional<std::string> windowClassName(X11Display& display, WindowId window) {
+std::optional<WindowClass> windowClass(X11Display& display, WindowId window) {
   const std::optional<std::string> bytes = byteProperty(display, window, "WM_CLASS");
   if (!bytes) return std::nullopt;
   // "instance\0Class\0"
   const std::size_t split = bytes->find('\0');
   if (split == std::string::npos) return std::nullopt;
-  std::string className = bytes->substr(split + 1);
-  if (const std::size_t end = className.find('\0'); end != std::string::npos) className.resize(end);
-  if (className.empty()) return std::nullopt;
-  return className;
+  WindowClass names{bytes->substr(0, split), bytes->substr(split + 1)};
+  if (const std::size_t end = names.className.find('\0'); end != std::string::npos) names.className.resize(end);
+  return names;
+}
+
+std::optional<std::string> windowClassName(X11Display& display, WindowId window) {
+  std::optional<WindowClass> names = windowClass(display, window);
+  if (!names || names->className.empty()) return std::nullopt;
+  return std::move(names->className);
 }
 
 std::vector<WindowId> clientWindows(X11Display& display) {
@@ -129,12 +160,12 @@ std::vector<WindowId> clientWindows(X11Display& display) {
   if (auto listed = cardinalList(display, root, "_NET_CLIENT_LIST")) return std::move(*listed);
   std::vector<WindowId> clients;
   for (const WindowId top : children(display, root)) {
-    if (hasPid(display, top)) {
+    if (isClientWindow(display, top)) {
       clients.push_back(top);
       continue;
     }
     for (const WindowId inner : children(display, top)) {
-      if (hasPid(display, inner)) clients.push_back(inner);
+      if (isClientWindow(display, inner)) clients.push_back(inner);
     }
   }
   return clients;
@@ -153,14 +184,14 @@ std::optional<WindowId> activeClientWindow(X11Display& display) {
     // A bounded walk: trees are shallow, and a vanished window ends it.
     std::optional<WindowId> window = focus;
     for (int depth = 0; window && *window != root && depth < 64; ++depth) {
-      if (hasPid(display, *window)) return window;
+      if (isClientWindow(display, *window)) return window;
       window = parentOf(display, *window);
     }
   }
   // A window manager that died leaves its last _NET_ACTIVE_WINDOW behind:
-  // a window that no longer names a process is not taken at its word.
+  // a window that is no longer a client window is not taken at its word.
   if (const auto active = cardinalList(display, root, "_NET_ACTIVE_WINDOW"); active && !active->empty()) {
-    if ((*active)[0] != None && hasPid(display, (*active)[0])) return (*active)[0];
+    if ((*active)[0] != None && isClientWindow(display, (*active)[0])) return (*active)[0];
   }
   return std::nullopt;
 }

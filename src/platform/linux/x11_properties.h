@@ -31,19 +31,33 @@ std::optional<std::string> byteProperty(X11Display& display, WindowId window, co
 // The window's _NET_WM_PID.
 std::optional<std::int32_t> windowPid(X11Display& display, WindowId window);
 
+// The process of a window: its _NET_WM_PID, else the process the server
+// knows for the client that created it (X-Resource); nothing for a remote
+// client that names none.
+std::optional<std::int32_t> windowProcess(X11Display& display, WindowId window);
+
 // The window's title as UTF-8: _NET_WM_NAME, else WM_NAME.
 std::optional<std::string> windowTitle(X11Display& display, WindowId window);
+
+// WM_CLASS's two strings.
+struct WindowClass {
+  std::string instance;
+  std::string className;
+};
+std::optional<WindowClass> windowClass(X11Display& display, WindowId window);
 
 // The class name of WM_CLASS (its second string).
 std::optional<std::string> windowClassName(X11Display& display, WindowId window);
 
 // Top-level client windows: _NET_CLIENT_LIST where a window manager keeps
-// it, else the root's children that carry _NET_WM_PID and, for frames of a
-// reparenting window manager, their children that do.
+// it, else the root's children that are client windows (_NET_WM_PID or
+// WM_STATE) and, for frames of a reparenting window manager, their children
+// that are.
 std::vector<WindowId> clientWindows(X11Display& display);
 
 // The active top-level client window: the input focus walked up to the
-// nearest ancestor carrying _NET_WM_PID, else _NET_ACTIVE_WINDOW.
+// nearest client window (_NET_WM_PID or WM_STATE), else _NET_ACTIVE_WINDOW
+// when it names a client window.
 std::optional<WindowId> activeClientWindow(X11Display& display);
 
 // Whether the window is mapped and all its ancestors are.

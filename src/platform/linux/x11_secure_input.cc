@@ -1,10 +1,27 @@
 #include "platform/linux/x11_secure_input.h"
 
 #include <X11/Xlib.h>
+#include <time.h>
 
 namespace caretaker::platform::linux_desktop {
 
-bool X11SecureInput::isSecureEventInputEnabled() {
+X11SecureInput::X11SecureInput(X11Display& display, FocusProbe readFocus, X11ClientSync* sync,
+                               X11InputWatch* presses)
+    : display_(display),
+      check_(SecureInputProbes{
+          [this] { return keyboardGrabbedElsewhere(); },
+          sync ? std::function<ClientSync()>([sync] { return sync->syncFrontClient(); })
+               : std::function<ClientSync()>(),
+          std::move(readFocus),
+          presses ? std::function<bool()>([presses] { return presses->mark(); }) : std::function<bool()>(),
+          presses ? std::function<bool()>([presses] { return presses->quietSinceMark(); }) : std::function<bool()>(),
+          [](int ms) {
+            timespec duration{0, static_cast<long>(ms) * 1'000'000};
+            nanosleep(&duration, nullptr);
+          },
+      }) {}
+
+bool X11SecureInput::keyboardGrabbedElsewhere() {
   Display* dpy = display_.get();
   const int status = XGrabKeyboard(dpy, DefaultRootWindow(dpy), False, GrabModeAsync, GrabModeAsync, CurrentTime);
   if (status == GrabSuccess) {

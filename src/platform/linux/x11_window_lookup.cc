@@ -33,10 +33,32 @@ std::int64_t distance(const ScreenRect& a, const ScreenRect& b) {
 
 }  // namespace
 
-std::optional<std::int32_t> activeWindowPid(X11Display& display) {
+namespace {
+
+std::optional<SystemWindow> systemWindow(X11Display& display, x11::WindowId window,
+                                         std::optional<std::int32_t> pid) {
+  if (window == 0 || window > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  SystemWindow found;
+  found.id = static_cast<std::uint32_t>(window);
+  found.pid = pid;
+  found.title = x11::windowTitle(display, window).value_or(std::string());
+  return found;
+}
+
+}  // namespace
+
+std::optional<SystemWindow> frontWindow(X11Display& display) {
   const std::optional<x11::WindowId> window = x11::activeClientWindow(display);
   if (!window) return std::nullopt;
-  return x11::windowPid(display, *window);
+  return systemWindow(display, *window, x11::windowProcess(display, *window));
+}
+
+std::optional<SystemWindow> windowOfProcess(X11Display& display, std::int32_t pid) {
+  if (pid <= 0) return std::nullopt;
+  if (std::optional<SystemWindow> front = frontWindow(display); front && front->pid == pid) return front;
+  const std::optional<std::uint32_t> id = findWindowId(display, WindowHint{pid, {}, std::nullopt});
+  if (!id) return std::nullopt;
+  return systemWindow(display, *id, pid);
 }
 
 std::optional<std::uint32_t> chooseWindow(const std::vector<WindowCandidate>& candidates, const WindowHint& hint) {
@@ -76,7 +98,7 @@ std::optional<std::uint32_t> findWindowId(X11Display& display, const WindowHint&
   std::vector<WindowCandidate> candidates;
   for (const x11::WindowId window : x11::clientWindows(display)) {
     if (window > std::numeric_limits<std::uint32_t>::max()) continue;
-    if (x11::windowPid(display, window) != hint.pid) continue;
+    if (x11::windowProcess(display, window) != hint.pid) continue;
     WindowCandidate candidate;
     candidate.id = static_cast<std::uint32_t>(window);
     candidate.title = x11::windowTitle(display, window).value_or(std::string());

@@ -10,10 +10,15 @@
 
 namespace caretaker::platform::linux_desktop {
 
-// The process that owns the window with the keyboard focus: the input focus
-// walked up to its client window's _NET_WM_PID, else _NET_ACTIVE_WINDOW's.
-// Nothing when no window is active or it names no process.
-std::optional<std::int32_t> activeWindowPid(X11Display& display);
+// The client window with the keyboard focus (the input focus walked up to
+// its client window, else _NET_ACTIVE_WINDOW) with its process and title.
+// Nothing when no client window has the focus; a window whose process
+// cannot be named comes without a pid.
+std::optional<SystemWindow> frontWindow(X11Display& display);
+
+// The window of a process: the front window when it is that process's,
+// else the one findWindowId picks among its windows.
+std::optional<SystemWindow> windowOfProcess(X11Display& display, std::int32_t pid);
 
 // The X11 window id of the top-level client window a hint describes: among
 // the client windows of hint.pid, the one titled hint.title, then the one

@@ -21,7 +21,7 @@ X11Workspace::X11Workspace(X11Display& display, ApplicationName applicationName)
 std::optional<RunningApplication> X11Workspace::frontmostApplication() {
   const std::optional<x11::WindowId> window = x11::activeClientWindow(display_);
   if (!window) return std::nullopt;
-  const std::optional<std::int32_t> pid = x11::windowPid(display_, *window);
+  const std::optional<std::int32_t> pid = x11::windowProcess(display_, *window);
   if (!pid || !processIsAlive(*pid)) return std::nullopt;
   return describe(*pid, window);
 }

@@ -52,10 +52,12 @@ std::unique_ptr<KeyEvent> MacKeyboardEvents::createKeyboardEvent(const EventSour
   return std::make_unique<MacKeyEvent>(std::move(ref));
 }
 
-void MacKeyboardEvents::post(KeyEvent& event, std::int32_t tap) {
+bool MacKeyboardEvents::post(KeyEvent& event, std::int32_t tap) {
   auto* macEvent = dynamic_cast<MacKeyEvent*>(&event);
-  if (!macEvent) return;
+  if (!macEvent) return false;
+  // A Quartz event carries its own flags: it always goes out as it is.
   CGEventPost(static_cast<CGEventTapLocation>(tap), macEvent->ref());
+  return true;
 }
 
 bool MacKeyboardEvents::keyState(EventSourceState state, std::uint16_t keyCode) {

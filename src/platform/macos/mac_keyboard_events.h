@@ -11,7 +11,7 @@ class MacKeyboardEvents : public KeyboardEvents {
   std::unique_ptr<EventSource> createEventSource(EventSourceState state) override;
   std::unique_ptr<KeyEvent> createKeyboardEvent(const EventSource& source, std::uint16_t keyCode,
                                                 bool keyDown) override;
-  void post(KeyEvent& event, std::int32_t tap) override;
+  bool post(KeyEvent& event, std::int32_t tap) override;
   bool keyState(EventSourceState state, std::uint16_t keyCode) override;
 };
 

@@ -60,7 +60,7 @@ class NoneKeyboardEvents : public KeyboardEvents {
  public:
   std::unique_ptr<EventSource> createEventSource(EventSourceState) override { return nullptr; }
   std::unique_ptr<KeyEvent> createKeyboardEvent(const EventSource&, std::uint16_t, bool) override { return nullptr; }
-  void post(KeyEvent&, std::int32_t) override {}
+  bool post(KeyEvent&, std::int32_t) override { return true; }
   bool keyState(EventSourceState, std::uint16_t) override { return false; }
 };
 

@@ -163,13 +163,16 @@ std::unique_ptr<KeyEvent> SimKeyboardEvents::createKeyboardEvent(const EventSour
   return std::make_unique<SimKeyEvent>(keyCode, keyDown);
 }
 
-void SimKeyboardEvents::post(KeyEvent& event, std::int32_t tap) {
+bool SimKeyboardEvents::post(KeyEvent& event, std::int32_t tap) {
   state_.countCall("postEvent");
+  const int n = ++state_.keyboardEventsPosted;
+  if (inList(state_.scene.value("keyboard", json::object()).value("postFailures", json::array()), n)) return false;
   const auto& e = static_cast<const SimKeyEvent&>(event);
   json entry{{"keyCode", e.keyCode}, {"down", e.down}, {"flags", e.flags}, {"tap", tap}};
   if (!e.units.empty()) entry["unicode"] = fromU16(e.units);
   state_.events.push_back(entry);
   if (e.down && state_.scene.value("keyboard", json::object()).value("deliverToFocusedField", false)) deliver(e);
+  return true;
 }
 
 // The focused application's answer to a key press: its focused field takes

@@ -85,6 +85,7 @@ class SimState {
   std::map<int, int> keyStateQueries;
   int eventSourcesCreated = 0;
   int keyboardEventsCreated = 0;
+  int keyboardEventsPosted = 0;
   json calls = json::object();   // platform calls by operation name
   json writes = json::array();   // every attribute write: element, attribute, value, result
   json sleeps = json::array();   // every pause, in seconds
