@@ -27,4 +27,9 @@ run::RequestPayload parsePayload(const std::optional<std::string>& payload);
 std::variant<run::RequestPayload, run::HelperError> takePayload(const std::vector<std::string>& arguments,
                                                                 const std::function<std::string()>& readStandardInput);
 
+// Every message an invalid payload can be answered with, each byte position
+// written as 0. They are made of fixed words and field names only, never of
+// the payload's text; the checks of that hold them against the messages.
+std::vector<std::string> payloadFaultMessages();
+
 }  // namespace caretaker::cli
