@@ -55,6 +55,15 @@ AXError put(const Answer<T>& a, std::optional<Value>& out, Value (*make)(const T
   return ax::kAXErrorSuccess;
 }
 
+// The answer kept in `memo` for `key`, else `read()`'s, kept when it is one.
+template <class K, class T, class Read>
+Answer<T> remembered(std::map<K, T>& memo, const K& key, Read read) {
+  if (const auto it = memo.find(key); it != memo.end()) return Answer<T>::of(it->second);
+  Answer<T> fresh = read();
+  if (fresh.ok()) memo.emplace(key, fresh.value);
+  return fresh;
+}
+
 std::optional<std::string> addressFromSession(DbusLink* session) {
   if (!session) return std::nullopt;
   CallResult r = session->call(makeCall(kA11yBusName, kA11yBusPath, kA11yBusInterface, "GetAddress"));
@@ -88,6 +97,8 @@ int AtspiAccessibility::roundTrips() const { return bus_->roundTrips() + (sessio
 bool AtspiAccessibility::isProcessTrusted() { return !bus_->isDead(kRegistryBusName); }
 
 ax::Element AtspiAccessibility::systemWideElement() {
+  // A focus lookup attempt starts here, and finds the focus anew.
+  forgetMomentReads();
   return std::make_shared<AtspiElement>(AtspiElement::Kind::desktop, kDesktopRef, 0);
 }
 
@@ -98,7 +109,7 @@ ax::Element AtspiAccessibility::wrap(const ObjectRef& ref) {
 std::optional<ObjectRef> AtspiAccessibility::applicationOf(std::int32_t pid) {
   if (pid <= 0) return std::nullopt;
   if (const auto it = applications_.find(pid); it != applications_.end()) return it->second;
-  const auto apps = calls_.children(kDesktopRef);
+  const auto apps = childrenOf(kDesktopRef);
   if (!apps.ok()) return std::nullopt;
   for (const ObjectRef& app : apps.value) {
     if (app.isNull() || app.bus.empty()) continue;
@@ -118,9 +129,67 @@ ax::Element AtspiAccessibility::applicationElement(std::int32_t pid) {
 std::optional<std::u16string> AtspiAccessibility::applicationName(std::int32_t pid) {
   const auto app = applicationOf(pid);
   if (!app) return std::nullopt;
-  const auto name = calls_.stringProperty(*app, kAccessibleInterface, "Name");
+  const auto name = stringOf(*app, kAccessibleInterface, "Name");
   if (!name.ok() || name.value.empty()) return std::nullopt;
   return fromUtf8(name.value);
+}
+
+void AtspiAccessibility::forgetMomentReads() {
+  moment_ = MomentReads{};
+  if (hooks_.forgetMoment) hooks_.forgetMoment();
+}
+
+Answer<StateSet> AtspiAccessibility::statesOf(const ObjectRef& ref) {
+  return remembered(moment_.states, ObjectKey{ref.bus, ref.path}, [&] { return calls_.states(ref); });
+}
+
+Answer<std::string> AtspiAccessibility::stringOf(const ObjectRef& ref, const char* interface, const char* property) {
+  const ObjectKey object{ref.bus, ref.path};
+  const auto key = std::make_pair(object, std::string(interface) + "." + property);
+  if (interface == std::string_view(kAccessibleInterface) && !ref.bus.empty() && !ref.isNull() &&
+      moment_.allAsked.insert(object).second) {
+    // A description wants several of them: one call brings them all.
+    if (auto all = calls_.allProperties(ref, kAccessibleInterface); all.ok()) {
+      for (auto& [name, text] : all.value.strings) {
+        moment_.strings.emplace(std::make_pair(object, std::string(kAccessibleInterface) + "." + name), text);
+      }
+      if (all.value.parent && !factsOf(ref).parent) factsOf(ref).parent = *all.value.parent;
+    }
+  }
+  // What the answer lacked is asked alone, and answers as it always did;
+  // a property the object does not have stays missing for the moment.
+  if (const auto it = moment_.missingStrings.find(key); it != moment_.missingStrings.end()) {
+    return Answer<std::string>::fail(it->second);
+  }
+  auto answer = remembered(moment_.strings, key, [&] { return calls_.stringProperty(ref, interface, property); });
+  if (answer.error == ax::kAXErrorFailure || answer.error == ax::kAXErrorAttributeUnsupported) {
+    moment_.missingStrings.emplace(key, answer.error);
+  }
+  return answer;
+}
+
+Answer<std::vector<ObjectRef>> AtspiAccessibility::childrenOf(const ObjectRef& ref) {
+  return remembered(moment_.children, ObjectKey{ref.bus, ref.path}, [&] { return calls_.children(ref); });
+}
+
+Answer<std::map<std::string, std::string>> AtspiAccessibility::attributesOf(const ObjectRef& ref) {
+  return remembered(moment_.attributes, ObjectKey{ref.bus, ref.path}, [&] { return calls_.attributes(ref); });
+}
+
+Answer<ScreenRect> AtspiAccessibility::extentsOf(const ObjectRef& ref) {
+  return remembered(moment_.extents, ObjectKey{ref.bus, ref.path}, [&] { return calls_.extents(ref); });
+}
+
+Answer<std::string> AtspiAccessibility::roleNameOf(const ObjectRef& ref) {
+  ObjectFacts& facts = factsOf(ref);
+  if (facts.roleName) return Answer<std::string>::of(*facts.roleName);
+  auto name = calls_.localizedRoleName(ref);
+  if (name.ok()) facts.roleName = name.value;
+  return name;
+}
+
+Answer<AtspiAccessibility::RawSelection> AtspiAccessibility::selectionNow(const ObjectRef& ref) {
+  return remembered(moment_.selections, ObjectKey{ref.bus, ref.path}, [&] { return rawSelectionOf(ref); });
 }
 
 AtspiAccessibility::ObjectFacts& AtspiAccessibility::factsOf(const ObjectRef& ref) {
@@ -180,14 +249,26 @@ const ToolkitTextRules& AtspiAccessibility::rulesOf(const std::string& bus) {
   const ObjectRef app{bus, kRootPath};
   ToolkitTextRules rules;
   // Unknown toolkits get rules decided from each text (see ToolkitTextRules).
-  if (const auto name = calls_.stringProperty(app, kApplicationInterface, "ToolkitName"); name.ok()) {
-    const auto version = calls_.stringProperty(app, kApplicationInterface, "Version");
-    rules = textRulesFor(name.value, version.ok() ? version.value : std::string());
+  std::optional<std::string> name;
+  std::optional<std::string> version;
+  if (auto all = calls_.allProperties(app, kApplicationInterface); all.ok()) {
+    if (const auto it = all.value.strings.find("ToolkitName"); it != all.value.strings.end()) name = it->second;
+    if (const auto it = all.value.strings.find("Version"); it != all.value.strings.end()) version = it->second;
   }
+  // A toolkit whose answer lacks them is asked for each.
+  if (!name) {
+    if (auto asked = calls_.stringProperty(app, kApplicationInterface, "ToolkitName"); asked.ok()) name = asked.value;
+  }
+  if (name && !version) {
+    if (auto asked = calls_.stringProperty(app, kApplicationInterface, "Version"); asked.ok()) version = asked.value;
+  }
+  if (name) rules = textRulesFor(*name, version.value_or(std::string()));
   return rules_[bus] = rules;
 }
 
 Answer<FieldText> AtspiAccessibility::fieldTextOf(const ObjectRef& ref) {
+  const ObjectKey key{ref.bus, ref.path};
+  if (const auto it = moment_.texts.find(key); it != moment_.texts.end()) return Answer<FieldText>::of(it->second);
   if (const AXError has = requireInterface(ref, kTextInterface); has != ax::kAXErrorSuccess) {
     return Answer<FieldText>::fail(has);
   }
@@ -200,6 +281,7 @@ Answer<FieldText> AtspiAccessibility::fieldTextOf(const ObjectRef& ref) {
       return field.error != ax::kAXErrorCannotComplete || bus_->isDead(ref.bus);
     });
   }
+  if (field.ok()) moment_.texts.emplace(key, field.value);
   return field;
 }
 
@@ -252,7 +334,7 @@ Answer<AtspiAccessibility::RawSelection> AtspiAccessibility::rawSelectionOf(cons
 }
 
 Answer<RangePayload> AtspiAccessibility::selectionOf(const ObjectRef& ref, const FieldText& field) {
-  const auto raw = rawSelectionOf(ref);
+  const auto raw = selectionNow(ref);
   if (!raw.ok()) return Answer<RangePayload>::fail(raw.error);
   if (raw.value.count > 0 && rulesOf(ref.bus).selectionWrongWithAstral && hasAstral(field.text)) {
     return Answer<RangePayload>::fail(ax::kAXErrorCannotComplete);
@@ -277,10 +359,10 @@ void AtspiAccessibility::awaitSelection(const ObjectRef& ref, const ToolkitSpan&
 }
 
 Answer<ObjectRef> AtspiAccessibility::focusedWindowOf(const ObjectRef& app) {
-  const auto windows = calls_.children(app);
+  const auto windows = childrenOf(app);
   if (!windows.ok()) return Answer<ObjectRef>::fail(windows.error);
   for (const ObjectRef& w : windows.value) {
-    const auto s = calls_.states(w);
+    const auto s = statesOf(w);
     if (s.ok() && s.value.has(AtspiState::active)) return Answer<ObjectRef>::of(w);
   }
   return Answer<ObjectRef>::fail(ax::kAXErrorNoValue);
@@ -300,7 +382,7 @@ Answer<AtspiAccessibility::FrontApplication> AtspiAccessibility::focusedApplicat
     }
     if (hooks_.seesEveryWindow) return A::fail(ax::kAXErrorNoValue);
   }
-  const auto apps = calls_.children(kDesktopRef);
+  const auto apps = childrenOf(kDesktopRef);
   if (!apps.ok()) return A::fail(apps.error);
   for (const ObjectRef& app : apps.value) {
     if (app.isNull() || bus_->isDead(app.bus)) continue;
@@ -357,9 +439,9 @@ Answer<ObjectRef> AtspiAccessibility::walkForFocus(const ObjectRef& root) {
     if (queue[i].states) {
       states = *queue[i].states;
     } else {
-      auto s = calls_.states(at);
+      auto s = statesOf(at);
       // An application busy for a moment answers the next call.
-      if (s.error == ax::kAXErrorCannotComplete && !bus_->isDead(root.bus)) s = calls_.states(at);
+      if (s.error == ax::kAXErrorCannotComplete && !bus_->isDead(root.bus)) s = statesOf(at);
       if (!s.ok()) {
         if (bus_->isDead(root.bus)) break;
         continue;
@@ -371,7 +453,7 @@ Answer<ObjectRef> AtspiAccessibility::walkForFocus(const ObjectRef& root) {
       // Nothing hidden holds the keyboard focus.
       if (!states.has(AtspiState::visible) && !states.has(AtspiState::showing)) continue;
     }
-    const auto kids = calls_.children(at);
+    const auto kids = childrenOf(at);
     if (!kids.ok()) continue;
     std::vector<Visit> next;
     for (const ObjectRef& k : kids.value) {
@@ -382,7 +464,7 @@ Answer<ObjectRef> AtspiAccessibility::walkForFocus(const ObjectRef& root) {
       // when one says it is active.
       std::vector<Visit> active;
       for (Visit& v : next) {
-        const auto s = calls_.states(v.ref);
+        const auto s = statesOf(v.ref);
         if (!s.ok()) continue;
         v.states = s.value;
         if (s.value.has(AtspiState::active)) active.push_back(v);
@@ -424,6 +506,8 @@ Answer<bool> AtspiAccessibility::bridgeEnabled() {
 
 AXError AtspiAccessibility::setBridgeEnabled(bool on) {
   if (!session_) return ax::kAXErrorCannotComplete;
+  // Applications build their trees once the bridge is on.
+  forgetMomentReads();
   Message m = makeCall(kA11yBusName, kA11yBusPath, DBUS_INTERFACE_PROPERTIES, "Set");
   MessageWriter w(m.get());
   w.str(kA11yStatusInterface).str("IsEnabled").variantBoolean(on);
@@ -498,7 +582,7 @@ AXError AtspiAccessibility::objectAttribute(const AtspiElement& e, std::string_v
     StateSet states;
     if (roleDependsOnLines(role.value)) {
       // Only the text roles depend on their states: one more call for those.
-      const auto s = calls_.states(ref);
+      const auto s = statesOf(ref);
       if (!s.ok()) return s.error;
       states = s.value;
     }
@@ -507,29 +591,30 @@ AXError AtspiAccessibility::objectAttribute(const AtspiElement& e, std::string_v
     if (!mapped.subrole) return ax::kAXErrorNoValue;
     return out = Value::makeString(text::fromAscii(*mapped.subrole)), ax::kAXErrorSuccess;
   }
-  if (attribute == "AXRoleDescription") return put<std::string>(calls_.localizedRoleName(ref), out, stringValue);
+  if (attribute == "AXRoleDescription") return put<std::string>(roleNameOf(ref), out, stringValue);
   if (attribute == "AXTitle") {
-    return put<std::string>(calls_.stringProperty(ref, kAccessibleInterface, "Name"), out, stringValue);
+    return put<std::string>(stringOf(ref, kAccessibleInterface, "Name"), out, stringValue);
   }
   if (attribute == "AXDescription") {
-    return put<std::string>(calls_.stringProperty(ref, kAccessibleInterface, "Description"), out, stringValue);
+    return put<std::string>(stringOf(ref, kAccessibleInterface, "Description"), out, stringValue);
   }
   if (attribute == "AXHelp") {
-    const auto help = calls_.stringProperty(ref, kAccessibleInterface, "HelpText");
+    const auto help = stringOf(ref, kAccessibleInterface, "HelpText");
     if (help.error == ax::kAXErrorFailure) return ax::kAXErrorAttributeUnsupported;
     if (help.ok() && help.value.empty()) return ax::kAXErrorNoValue;
     return put<std::string>(help, out, stringValue);
   }
   if (attribute == "AXIdentifier") {
-    const auto id = calls_.stringProperty(ref, kAccessibleInterface, "AccessibleId");
+    const auto id = stringOf(ref, kAccessibleInterface, "AccessibleId");
     if (id.ok() && !id.value.empty()) return out = stringValue(id.value), ax::kAXErrorSuccess;
     if (id.error == ax::kAXErrorInvalidUIElement || id.error == ax::kAXErrorCannotComplete) return id.error;
-    auto attrs = calls_.attributes(ref);
+    auto attrs = attributesOf(ref);
     if (attrs.ok() && attrs.value.empty() && rulesOf(ref.bus).firstAnswersEmpty) {
       settle([&] {
         attrs = calls_.attributes(ref);
         return !attrs.ok() || !attrs.value.empty();
       });
+      if (attrs.ok()) moment_.attributes[{ref.bus, ref.path}] = attrs.value;
     }
     if (!attrs.ok()) return attrs.error == ax::kAXErrorAttributeUnsupported ? ax::kAXErrorNoValue : attrs.error;
     const auto it = attrs.value.find("id");
@@ -537,7 +622,7 @@ AXError AtspiAccessibility::objectAttribute(const AtspiElement& e, std::string_v
     return out = stringValue(it->second), ax::kAXErrorSuccess;
   }
   if (attribute == "AXEditable" || attribute == "AXFocused") {
-    const auto s = calls_.states(ref);
+    const auto s = statesOf(ref);
     if (!s.ok()) return s.error;
     const AtspiState which = attribute == "AXEditable" ? AtspiState::editable : AtspiState::focused;
     return out = Value::makeBoolean(s.value.has(which)), ax::kAXErrorSuccess;
@@ -552,7 +637,7 @@ AXError AtspiAccessibility::objectAttribute(const AtspiElement& e, std::string_v
     return out = Value::makeElement(wrap(up.value)), ax::kAXErrorSuccess;
   }
   if (attribute == "AXChildren" || (attribute == "AXWindows" && e.kind == AtspiElement::Kind::application)) {
-    const auto kids = calls_.children(ref);
+    const auto kids = childrenOf(ref);
     if (!kids.ok()) return kids.error;
     std::vector<Value> members;
     for (const ObjectRef& k : kids.value) {
@@ -621,7 +706,7 @@ AXError AtspiAccessibility::isAttributeSettable(const ax::Element& element, std:
     settable = true;
     return ax::kAXErrorSuccess;
   }
-  const auto s = calls_.states(e->ref);
+  const auto s = statesOf(e->ref);
   if (!s.ok()) return s.error;
   settable = s.value.has(AtspiState::editable);
   return ax::kAXErrorSuccess;
@@ -629,6 +714,12 @@ AXError AtspiAccessibility::isAttributeSettable(const ax::Element& element, std:
 
 AXError AtspiAccessibility::setAttributeValue(const ax::Element& element, std::string_view attribute,
                                               const Value& value) {
+  // Whatever the write did, what is read after it is read afresh. What is
+  // read to prepare it was read in this same moment.
+  struct ForgetAfter {
+    AtspiAccessibility& self;
+    ~ForgetAfter() { self.forgetMomentReads(); }
+  } forgetAfter{*this};
   const AtspiElement* e = atspiElement(element);
   if (!e) return ax::kAXErrorInvalidUIElement;
   if (e->kind == AtspiElement::Kind::application && attribute == "AXManualAccessibility") {
@@ -776,14 +867,31 @@ AXError AtspiAccessibility::windowNumber(const ax::Element& element, std::uint32
   auto& self = const_cast<AtspiAccessibility&>(*this);
   const AtspiElement* e = atspiElement(element);
   if (!e || e->ref.bus.empty()) return ax::kAXErrorInvalidUIElement;
+  // The window system's window behind an accessible window stays the same
+  // while both live: found once per run.
+  std::optional<std::uint32_t>& known = self.factsOf(e->ref).windowId;
+  if (known) {
+    if (out) *out = *known;
+    return ax::kAXErrorSuccess;
+  }
   WindowHint hint;
   if (const AXError error = self.getPid(element, hint.pid); error != ax::kAXErrorSuccess) return error;
-  const auto name = self.calls_.stringProperty(e->ref, kAccessibleInterface, "Name");
+  const auto name = self.stringOf(e->ref, kAccessibleInterface, "Name");
   if (!name.ok()) return name.error;
   hint.title = name.value;
-  if (const auto box = self.calls_.extents(e->ref); box.ok()) hint.extents = box.value;
+  // The window with the focus is the one asked about nearly always: where
+  // it is this one, its place on screen is not needed to tell it apart.
+  if (hooks_.frontWindow) {
+    if (const auto front = hooks_.frontWindow(); front && front->pid == hint.pid && front->title == hint.title) {
+      known = front->id;
+      if (out) *out = front->id;
+      return ax::kAXErrorSuccess;
+    }
+  }
+  if (const auto box = self.extentsOf(e->ref); box.ok()) hint.extents = box.value;
   const auto id = hooks_.windowIdFor(hint);
   if (!id) return ax::kAXErrorFailure;
+  known = *id;
   if (out) *out = *id;
   return ax::kAXErrorSuccess;
 }

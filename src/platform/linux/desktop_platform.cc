@@ -26,14 +26,31 @@ namespace {
 // its answer and the key.
 constexpr int kKeyGateAttempts = 3;
 
+// Whoever pauses the run waits for the desktop to change: the answers kept
+// for the moment before the pause are not used after it.
+class MomentClock : public Clock {
+ public:
+  explicit MomentClock(AtspiAccessibility& accessibility) : accessibility_(accessibility) {}
+  std::int64_t nowNanoseconds() override { return clock_.nowNanoseconds(); }
+  void sleep(double seconds) override {
+    clock_.sleep(seconds);
+    accessibility_.forgetMomentReads();
+  }
+
+ private:
+  AtspiAccessibility& accessibility_;
+  SystemClock clock_;
+};
+
 class DesktopPlatform : public Platform {
  public:
   DesktopPlatform(const std::string& argument0, std::unique_ptr<X11Display> display,
-                  std::unique_ptr<AtspiAccessibility> accessibility)
+                  std::unique_ptr<X11WindowLookup> windows, std::unique_ptr<AtspiAccessibility> accessibility)
       : display_(std::move(display)),
+        windows_(std::move(windows)),
         accessibility_(std::move(accessibility)),
         focusRole_(*accessibility_, accessibility_->bus()),
-        workspace_(*display_, [this](std::int32_t pid) { return accessibility_->applicationName(pid); }),
+        workspace_(*display_, [this](std::int32_t pid) { return accessibility_->applicationName(pid); }, windows_.get()),
         process_(argument0),
         frontSync_(*display_),
         presses_(*display_),
@@ -41,7 +58,8 @@ class DesktopPlatform : public Platform {
         clipboard_(*display_),
         keyboard_(*display_, X11Keyboard::Hooks{[this] { return frontIsTerminal(); }, [this] { return keysMayGo(); },
                                                  [this] { return frontSync_.syncFrontClient() == ClientSync::confirmed; }}),
-        capsLock_(*display_) {}
+        capsLock_(*display_),
+        clock_(*accessibility_) {}
 
   AccessibilityApi& accessibility() override { return *accessibility_; }
   Workspace& workspace() override { return workspace_; }
@@ -79,6 +97,7 @@ class DesktopPlatform : public Platform {
   }
 
   std::unique_ptr<X11Display> display_;
+  std::unique_ptr<X11WindowLookup> windows_;
   std::unique_ptr<AtspiAccessibility> accessibility_;
   FocusedRoleProbe focusRole_;
   X11Workspace workspace_;
@@ -89,7 +108,7 @@ class DesktopPlatform : public Platform {
   X11Clipboard clipboard_;
   X11Keyboard keyboard_;
   X11CapsLock capsLock_;
-  SystemClock clock_;
+  MomentClock clock_;
 };
 
 }  // namespace
@@ -98,15 +117,16 @@ std::unique_ptr<Platform> makeDesktopPlatform(const std::string& argument0) {
   if (sessionKindOf(currentSessionEnvironment()) == SessionKind::wayland) return makeWaylandPlatform(argument0);
   auto display = openX11Display();
   if (!display) return none::makeNonePlatform(argument0);
-  X11Display* x11 = display.get();
-  WindowSystemHooks hooks{
-      [x11] { return frontWindow(*x11); },
-      [x11](std::int32_t pid) { return windowOfProcess(*x11, pid); },
-      [x11](const WindowHint& hint) { return findWindowId(*x11, hint); },
-  };
+  auto windows = std::make_unique<X11WindowLookup>(*display);
+  X11WindowLookup* lookup = windows.get();
+  WindowSystemHooks hooks;
+  hooks.frontWindow = [lookup] { return lookup->frontWindow(); };
+  hooks.windowOfProcess = [lookup](std::int32_t pid) { return lookup->windowOfProcess(pid); };
+  hooks.windowIdFor = [lookup](const WindowHint& hint) { return lookup->windowIdFor(hint); };
+  hooks.forgetMoment = [lookup] { lookup->forget(); };
   auto accessibility = AtspiAccessibility::connect(std::move(hooks));
   if (!accessibility) return none::makeNonePlatform(argument0);
-  return std::make_unique<DesktopPlatform>(argument0, std::move(display), std::move(accessibility));
+  return std::make_unique<DesktopPlatform>(argument0, std::move(display), std::move(windows), std::move(accessibility));
 }
 
 }  // namespace caretaker::platform::linux_desktop
