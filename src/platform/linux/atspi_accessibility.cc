@@ -87,9 +87,15 @@ std::unique_ptr<AtspiAccessibility> AtspiAccessibility::connect(WindowSystemHook
   }
   std::unique_ptr<DbusLink> bus = DbusLink::open(address);
   if (!bus) return nullptr;
+  // The registry must answer; what it answers (the applications) is the
+  // first thing a focus lookup wants.
   AtspiCalls probe(*bus);
-  if (!probe.intProperty(kDesktopRef, kAccessibleInterface, "ChildCount").ok()) return nullptr;
-  return std::unique_ptr<AtspiAccessibility>(new AtspiAccessibility(std::move(bus), std::move(session), std::move(hooks)));
+  auto applications = probe.children(kDesktopRef);
+  if (!applications.ok()) return nullptr;
+  std::unique_ptr<AtspiAccessibility> connected(
+      new AtspiAccessibility(std::move(bus), std::move(session), std::move(hooks)));
+  connected->moment_.children.emplace(ObjectKey{kDesktopRef.bus, kDesktopRef.path}, std::move(applications.value));
+  return connected;
 }
 
 int AtspiAccessibility::roundTrips() const { return bus_->roundTrips() + (session_ ? session_->roundTrips() : 0); }
@@ -97,8 +103,10 @@ int AtspiAccessibility::roundTrips() const { return bus_->roundTrips() + (sessio
 bool AtspiAccessibility::isProcessTrusted() { return !bus_->isDead(kRegistryBusName); }
 
 ax::Element AtspiAccessibility::systemWideElement() {
-  // A focus lookup attempt starts here, and finds the focus anew.
-  forgetMomentReads();
+  // A focus lookup attempt starts here, and finds the focus anew (the
+  // first one in the moment the run started in).
+  if (lookupStarted_) forgetMomentReads();
+  lookupStarted_ = true;
   return std::make_shared<AtspiElement>(AtspiElement::Kind::desktop, kDesktopRef, 0);
 }
 
@@ -143,27 +151,46 @@ Answer<StateSet> AtspiAccessibility::statesOf(const ObjectRef& ref) {
   return remembered(moment_.states, ObjectKey{ref.bus, ref.path}, [&] { return calls_.states(ref); });
 }
 
+void AtspiAccessibility::askAll(const ObjectRef& ref) {
+  const ObjectKey object{ref.bus, ref.path};
+  if (ref.bus.empty() || ref.isNull() || noGetAll_.count(ref.bus) || !rulesOf(ref.bus).answersGetAll ||
+      !moment_.allAsked.insert(object).second) {
+    return;
+  }
+  // A description wants several of them, and the climb to the window the
+  // parent: one call brings them all.
+  auto all = calls_.allProperties(ref, kAccessibleInterface);
+  if (!all.ok()) {
+    if (all.error == ax::kAXErrorAttributeUnsupported || all.error == ax::kAXErrorFailure) noGetAll_.insert(ref.bus);
+    return;
+  }
+  for (auto& [name, text] : all.value.strings) {
+    moment_.strings.emplace(std::make_pair(object, std::string(kAccessibleInterface) + "." + name), text);
+  }
+  // A property the answer lacks is one the object does not have (GTK 3
+  // has no help text); asked alone, it would answer an error.
+  ObjectFacts& facts = factsOf(ref);
+  for (const char* name : {"Name", "Description", "HelpText", "AccessibleId"}) {
+    if (!all.value.strings.count(name)) {
+      facts.missing.emplace(std::string(kAccessibleInterface) + "." + name, ax::kAXErrorFailure);
+    }
+  }
+  if (all.value.parent && !facts.parent) facts.parent = *all.value.parent;
+}
+
 Answer<std::string> AtspiAccessibility::stringOf(const ObjectRef& ref, const char* interface, const char* property) {
   const ObjectKey object{ref.bus, ref.path};
   const auto key = std::make_pair(object, std::string(interface) + "." + property);
-  if (interface == std::string_view(kAccessibleInterface) && !ref.bus.empty() && !ref.isNull() &&
-      moment_.allAsked.insert(object).second) {
-    // A description wants several of them: one call brings them all.
-    if (auto all = calls_.allProperties(ref, kAccessibleInterface); all.ok()) {
-      for (auto& [name, text] : all.value.strings) {
-        moment_.strings.emplace(std::make_pair(object, std::string(kAccessibleInterface) + "." + name), text);
-      }
-      if (all.value.parent && !factsOf(ref).parent) factsOf(ref).parent = *all.value.parent;
-    }
-  }
+  if (interface == std::string_view(kAccessibleInterface)) askAll(ref);
   // What the answer lacked is asked alone, and answers as it always did;
-  // a property the object does not have stays missing for the moment.
-  if (const auto it = moment_.missingStrings.find(key); it != moment_.missingStrings.end()) {
+  // a property the object does not have stays missing for the run.
+  ObjectFacts& facts = factsOf(ref);
+  if (const auto it = facts.missing.find(key.second); it != facts.missing.end()) {
     return Answer<std::string>::fail(it->second);
   }
   auto answer = remembered(moment_.strings, key, [&] { return calls_.stringProperty(ref, interface, property); });
   if (answer.error == ax::kAXErrorFailure || answer.error == ax::kAXErrorAttributeUnsupported) {
-    moment_.missingStrings.emplace(key, answer.error);
+    facts.missing.emplace(key.second, answer.error);
   }
   return answer;
 }
@@ -234,6 +261,8 @@ Answer<RoleAnswer> AtspiAccessibility::roleOf(const ObjectRef& ref) {
 Answer<ObjectRef> AtspiAccessibility::parentOf(const ObjectRef& ref) {
   ObjectFacts& facts = factsOf(ref);
   if (facts.parent) return Answer<ObjectRef>::of(*facts.parent);
+  askAll(ref);
+  if (facts.parent) return Answer<ObjectRef>::of(*facts.parent);
   auto up = calls_.parent(ref);
   if (up.ok()) facts.parent = up.value;
   return up;
@@ -249,20 +278,11 @@ const ToolkitTextRules& AtspiAccessibility::rulesOf(const std::string& bus) {
   const ObjectRef app{bus, kRootPath};
   ToolkitTextRules rules;
   // Unknown toolkits get rules decided from each text (see ToolkitTextRules).
-  std::optional<std::string> name;
-  std::optional<std::string> version;
-  if (auto all = calls_.allProperties(app, kApplicationInterface); all.ok()) {
-    if (const auto it = all.value.strings.find("ToolkitName"); it != all.value.strings.end()) name = it->second;
-    if (const auto it = all.value.strings.find("Version"); it != all.value.strings.end()) version = it->second;
+  // (Each asked alone: GTK's answer to a GetAll of this interface lacks them.)
+  if (const auto name = calls_.stringProperty(app, kApplicationInterface, "ToolkitName"); name.ok()) {
+    const auto version = calls_.stringProperty(app, kApplicationInterface, "Version");
+    rules = textRulesFor(name.value, version.ok() ? version.value : std::string());
   }
-  // A toolkit whose answer lacks them is asked for each.
-  if (!name) {
-    if (auto asked = calls_.stringProperty(app, kApplicationInterface, "ToolkitName"); asked.ok()) name = asked.value;
-  }
-  if (name && !version) {
-    if (auto asked = calls_.stringProperty(app, kApplicationInterface, "Version"); asked.ok()) version = asked.value;
-  }
-  if (name) rules = textRulesFor(*name, version.value_or(std::string()));
   return rules_[bus] = rules;
 }
 
@@ -605,8 +625,13 @@ AXError AtspiAccessibility::objectAttribute(const AtspiElement& e, std::string_v
     return put<std::string>(help, out, stringValue);
   }
   if (attribute == "AXIdentifier") {
+    std::optional<std::optional<std::string>>& known = factsOf(ref).identifier;
+    if (known) return *known ? (out = stringValue(**known), ax::kAXErrorSuccess) : ax::kAXErrorNoValue;
     const auto id = stringOf(ref, kAccessibleInterface, "AccessibleId");
-    if (id.ok() && !id.value.empty()) return out = stringValue(id.value), ax::kAXErrorSuccess;
+    if (id.ok() && !id.value.empty()) {
+      known = id.value;
+      return out = stringValue(id.value), ax::kAXErrorSuccess;
+    }
     if (id.error == ax::kAXErrorInvalidUIElement || id.error == ax::kAXErrorCannotComplete) return id.error;
     auto attrs = attributesOf(ref);
     if (attrs.ok() && attrs.value.empty() && rulesOf(ref.bus).firstAnswersEmpty) {
@@ -616,9 +641,19 @@ AXError AtspiAccessibility::objectAttribute(const AtspiElement& e, std::string_v
       });
       if (attrs.ok()) moment_.attributes[{ref.bus, ref.path}] = attrs.value;
     }
-    if (!attrs.ok()) return attrs.error == ax::kAXErrorAttributeUnsupported ? ax::kAXErrorNoValue : attrs.error;
+    if (!attrs.ok()) {
+      if (attrs.error != ax::kAXErrorAttributeUnsupported) return attrs.error;
+      known.emplace(std::nullopt);
+      return ax::kAXErrorNoValue;
+    }
     const auto it = attrs.value.find("id");
-    if (it == attrs.value.end() || it->second.empty()) return ax::kAXErrorNoValue;
+    if (it == attrs.value.end() || it->second.empty()) {
+      // Still empty after the wait: a toolkit that fills them late may fill
+      // them by the next read.
+      if (!attrs.value.empty() || !rulesOf(ref.bus).firstAnswersEmpty) known.emplace(std::nullopt);
+      return ax::kAXErrorNoValue;
+    }
+    known = it->second;
     return out = stringValue(it->second), ax::kAXErrorSuccess;
   }
   if (attribute == "AXEditable" || attribute == "AXFocused") {
@@ -849,6 +884,8 @@ AXError AtspiAccessibility::getPid(const ax::Element& element, std::int32_t& pid
   if (e->ref.bus.empty()) return ax::kAXErrorInvalidUIElement;
   const auto found = bus_->pidOf(e->ref.bus);
   if (!found) return ax::kAXErrorInvalidUIElement;
+  // The application of that process is the root on the same connection.
+  applications_.emplace(*found, ObjectRef{e->ref.bus, kRootPath});
   pid = *found;
   return ax::kAXErrorSuccess;
 }

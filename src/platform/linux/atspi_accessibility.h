@@ -77,6 +77,10 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
     std::optional<ObjectRef> parent;
     std::optional<std::string> roleName;  // localized: follows the role
     std::optional<std::uint32_t> windowId;  // of a top-level accessible
+    // The identifier a developer gave it, or nothing when it has none.
+    std::optional<std::optional<std::string>> identifier;
+    // Properties it does not have, with the error asking for one gave.
+    std::map<std::string, ax::AXError> missing;
   };
   ObjectFacts& factsOf(const ObjectRef& ref);
   // Whether the accessible lists the interface (GetInterfaces, once).
@@ -156,22 +160,24 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   //     verification attempt after the first follow a pause.
   // Where a reader itself waits for a change (a toolkit that applies a
   // selection later, text that arrives a moment late) it asks directly.
-  // Role (and its localized name), interfaces and parent never change for
-  // a living accessible and are kept for the whole run (ObjectFacts). Only
-  // answers are kept, and the errors of properties an object does not have;
-  // a call that failed otherwise is asked again.
+  // Role (and its localized name), interfaces, parent, identifier and the
+  // properties it lacks never change for a living accessible and are kept
+  // for the whole run (ObjectFacts). Only answers are kept: a call that
+  // failed is asked again.
   using ObjectKey = std::pair<std::string, std::string>;
   struct MomentReads {
     std::map<ObjectKey, StateSet> states;
     std::map<ObjectKey, FieldText> texts;
     std::map<ObjectKey, RawSelection> selections;
     std::map<std::pair<ObjectKey, std::string>, std::string> strings;  // by "interface.property"
-    std::map<std::pair<ObjectKey, std::string>, ax::AXError> missingStrings;  // what answered an error
     std::map<ObjectKey, std::map<std::string, std::string>> attributes;
     std::map<ObjectKey, std::vector<ObjectRef>> children;
     std::map<ObjectKey, ScreenRect> extents;
     std::set<ObjectKey> allAsked;                // Accessible properties fetched together
   };
+  // Asks for every Accessible property of `ref` at once, once per moment,
+  // where the application answers that (see noGetAll_).
+  void askAll(const ObjectRef& ref);
   Answer<StateSet> statesOf(const ObjectRef& ref);
   Answer<std::string> stringOf(const ObjectRef& ref, const char* interface, const char* property);
   Answer<std::vector<ObjectRef>> childrenOf(const ObjectRef& ref);
@@ -187,6 +193,8 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   std::map<std::pair<std::string, std::string>, ObjectFacts> facts_;
   std::map<std::string, ToolkitTextRules> rules_;
   MomentReads moment_;
+  std::set<std::string> noGetAll_;  // buses whose applications refused a GetAll
+  bool lookupStarted_ = false;
 };
 
 }  // namespace caretaker::platform::linux_desktop
