@@ -2,6 +2,7 @@
 
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/atspi_focus_role.h"
+#include "platform/linux/moment_clock.h"
 #include "platform/linux/terminal_windows.h"
 #include "platform/linux/wayland_platform.h"
 #include "platform/linux/wayland_session_kind.h"
@@ -25,22 +26,6 @@ namespace {
 // How often secure input is asked again while presses keep coming between
 // its answer and the key.
 constexpr int kKeyGateAttempts = 3;
-
-// Whoever pauses the run waits for the desktop to change: the answers kept
-// for the moment before the pause are not used after it.
-class MomentClock : public Clock {
- public:
-  explicit MomentClock(AtspiAccessibility& accessibility) : accessibility_(accessibility) {}
-  std::int64_t nowNanoseconds() override { return clock_.nowNanoseconds(); }
-  void sleep(double seconds) override {
-    clock_.sleep(seconds);
-    accessibility_.forgetMomentReads();
-  }
-
- private:
-  AtspiAccessibility& accessibility_;
-  SystemClock clock_;
-};
 
 class DesktopPlatform : public Platform {
  public:

@@ -15,7 +15,7 @@
 #include "platform/linux/x11_workspace.h"
 #include "platform/linux_process_info.h"
 #include "platform/none/none_platform.h"
-#include "platform/system_clock.h"
+#include "platform/linux/moment_clock.h"
 
 namespace caretaker::platform::linux_desktop {
 namespace {
@@ -74,7 +74,8 @@ class WaylandPlatform : public Platform {
                      x_ ? &x_->secureInput : nullptr),
         clipboard_(connection_.get()),
         keyboard_(connection_.get(), WaylandKeyboard::XFallback{x_ ? &x_->keyboard : nullptr,
-                                                                [this] { return focusedIsXClient(); }}) {}
+                                                                [this] { return focusedIsXClient(); }}),
+        clock_(*accessibility_) {}
 
   AccessibilityApi& accessibility() override { return *accessibility_; }
   Workspace& workspace() override { return workspace_; }
@@ -115,7 +116,7 @@ class WaylandPlatform : public Platform {
   WaylandClipboard clipboard_;
   WaylandKeyboard keyboard_;
   WaylandCapsLock capsLock_;
-  SystemClock clock_;
+  MomentClock clock_;
 };
 
 }  // namespace
