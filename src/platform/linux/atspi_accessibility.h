@@ -70,7 +70,7 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   // What never changes for a living accessible, asked at most once per run:
   // a run lasts tens of milliseconds and walks the same ancestors several
   // times (describing the element, its window, its ancestors' roles). States
-  // and text are always asked afresh.
+  // and text are kept for a moment only (MomentReads).
   struct ObjectFacts {
     std::optional<std::vector<std::string>> interfaces;
     std::optional<RoleAnswer> role;
@@ -154,7 +154,8 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   // every answer is asked afresh, where something may have changed:
   //   - after any write (text, selection, caret, the bridge switch): the
   //     read-back and the verification see the field as it is now;
-  //   - when a focus lookup starts an attempt (systemWideElement): each
+  //   - when a focus lookup starts an attempt (systemWideElement, after the
+  //     run's first, which is in the moment the run began with): each
   //     attempt finds the focus anew;
   //   - when the run pauses (the platform's clock): the read-backs and each
   //     verification attempt after the first follow a pause.
@@ -176,7 +177,8 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
     std::set<ObjectKey> allAsked;                // Accessible properties fetched together
   };
   // Asks for every Accessible property of `ref` at once, once per moment,
-  // where the application answers that (see noGetAll_).
+  // where the toolkit answers that (ToolkitTextRules::answersGetAll) and
+  // the application has not refused one (noGetAll_).
   void askAll(const ObjectRef& ref);
   Answer<StateSet> statesOf(const ObjectRef& ref);
   Answer<std::string> stringOf(const ObjectRef& ref, const char* interface, const char* property);
