@@ -5,9 +5,11 @@
 
 #include "cli/program_information.h"
 #include "cli/run.h"
+#include "cli/standard_streams.h"
 #include "platform/production_platform.h"
 
 int main(int argc, char** argv) {
+  caretaker::cli::makeStandardStreamsSound();
   // A background process of the backend (the clipboard's owner) is a fresh
   // image of this executable.
   if (const auto status = caretaker::platform::runBackgroundProcess(argc, argv)) return *status;

@@ -5,12 +5,14 @@
 
 #include "cli/program_information.h"
 #include "cli/run.h"
+#include "cli/standard_streams.h"
 #include "platform/none/none_platform.h"
 #include "platform/sim/sim_platform.h"
 
 // The helper on the simulated desktop: the scene named by CARETAKER_SCENE is
 // read, one command runs against it, and the scene is written back.
 int main(int argc, char** argv) {
+  caretaker::cli::makeStandardStreamsSound();
 #if defined(__GLIBC__)
   // Large field values are copied a few times per run; served from the heap
   // instead of fresh mappings, each copy costs no page faults.

@@ -136,7 +136,7 @@ run::CommandResponse typeTextResponse(run::RunContext& context, const std::u16st
     }
     typing.typedUnits += static_cast<std::int64_t>(character.size());
     typing.typedCharacters += 1;
-    if (pause > 0) context.platform.clock().sleep(pause);
+    context.platform.clock().pauseAfterCharacter(pause);
   }
   source.reset();
 

@@ -21,7 +21,7 @@ namespace caretaker::platform::linux_desktop {
 
 // The accessibility API over AT-SPI2, spoken with libdbus on the
 // accessibility bus only: no peer-to-peer connection to any application, no
-// event registration, every call bounded (kCallTimeoutMs), and an application
+// event registration, every call bounded (callWaitMs), and an application
 // that once failed to answer in time is not waited for again.
 class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor {
  public:

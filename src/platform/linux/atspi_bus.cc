@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/linux/run_deadline.h"
 #include "platform/linux/socket_watchdog.h"
 
 namespace caretaker::platform::linux_desktop {
@@ -47,10 +48,13 @@ DBusConnection* connectPrivate(const std::string& address) {
   bool registered = false;
   int socket = -1;
   dbus_connection_get_socket(connection, &socket);
-  SocketWatchdog watchdog(socket, std::chrono::milliseconds(kConnectTimeoutMs));
-  if (DBusMessage* hello = dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                        "org.freedesktop.DBus", "Hello")) {
-    DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection, hello, kCallTimeoutMs, &error);
+  const int limitMs = runDeadline().waitMs(kConnectTimeoutMs);
+  SocketWatchdog watchdog(socket, std::chrono::milliseconds(limitMs));
+  DBusMessage* hello = limitMs > 0 ? dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                                  "org.freedesktop.DBus", "Hello")
+                                   : nullptr;
+  if (hello) {
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection, hello, limitMs, &error);
     dbus_message_unref(hello);
     const char* uniqueName = nullptr;
     if (reply && dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &uniqueName, DBUS_TYPE_INVALID)) {
@@ -68,6 +72,8 @@ DBusConnection* connectPrivate(const std::string& address) {
 }
 
 }  // namespace
+
+int callWaitMs() { return runDeadline().waitMs(); }
 
 ax::AXError errorCodeForDbusError(std::string_view errorName) {
   for (const auto& [name, code] : kErrorCodes) {
@@ -121,10 +127,15 @@ CallResult DbusLink::call(Message request) {
     result.error = ax::kAXErrorCannotComplete;
     return result;
   }
+  const int waitMs = callWaitMs();
+  if (waitMs <= 0) {
+    result.error = ax::kAXErrorCannotComplete;
+    return result;
+  }
   DBusError error;
   dbus_error_init(&error);
   ++roundTrips_;
-  DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection_, request.get(), kCallTimeoutMs, &error);
+  DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection_, request.get(), waitMs, &error);
   if (reply) {
     result.reply.reset(reply);
     return result;

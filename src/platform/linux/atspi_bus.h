@@ -15,13 +15,17 @@
 
 namespace caretaker::platform::linux_desktop {
 
-// The longest wait for any one reply. A run makes tens of calls, and one
-// hung application must not hold the helper past its own deadline; but a
-// busy one is not hung: a GTK 4 window stops answering while it redraws,
-// and a browser on a loaded machine for a few hundred milliseconds.
-inline constexpr int kCallTimeoutMs = 750;
-// How long connecting to a bus (authentication and Hello) may take.
+// How long connecting to a bus (authentication and Hello) may take, at most
+// (less when less is left of the run).
 inline constexpr int kConnectTimeoutMs = 500;
+
+// How long the next call may wait for its reply, in milliseconds: what is
+// left of the run's time (run_deadline.h). A busy application is not a hung
+// one: a GTK 4 window stops answering while it redraws, and a browser on a
+// loaded machine for a few hundred milliseconds; each answer may take as
+// long as the run can still afford. 0 when no time is left: the call is
+// then not sent at all.
+int callWaitMs();
 
 // The error code for a D-Bus error name: a vanished application or object is
 // a dead element, a missing method or interface an unsupported attribute, no
@@ -41,7 +45,7 @@ struct CallResult {
 };
 
 // One private connection to a message bus (the accessibility bus or the
-// session bus). Every call waits at most kCallTimeoutMs; once a bus name has
+// session bus). Every call waits at most callWaitMs(); once a bus name has
 // failed to answer in time, every further call to it fails at once. Nothing
 // is printed and a lost connection never ends the process.
 class DbusLink {
@@ -56,7 +60,8 @@ class DbusLink {
   DbusLink& operator=(const DbusLink&) = delete;
 
   // Sends `request` to its destination and waits for the reply. A null
-  // request (invalid arguments) is kAXErrorIllegalArgument.
+  // request (invalid arguments) is kAXErrorIllegalArgument; with no time
+  // left the request is not sent and the call cannot complete.
   CallResult call(Message request);
   // Whether the bus name has timed out before (its calls fail at once).
   bool isDead(const std::string& busName) const { return dead_.count(busName) != 0; }

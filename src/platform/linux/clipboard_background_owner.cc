@@ -9,11 +9,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string_view>
 
 #include "platform/linux/clipboard_selection_owner.h"
+#include "platform/linux/run_deadline.h"
 #include "platform/linux/x11_display.h"
 
 extern char** environ;
@@ -29,6 +32,7 @@ constexpr int kContentsFd = 3;
 // The caller of the helper waits for the response line; the hand-over must
 // not hold it up for long, even for a large text.
 constexpr int kHandOverWaitMs = 2000;
+constexpr int kHandOverFloorMs = 250;
 // The dictated text is confidential: it is served for this long after the
 // write and no longer, however often it is read.
 constexpr int kLifetimeMs = 60 * 60 * 1000;
@@ -105,7 +109,10 @@ bool readExact(int fd, char* to, std::size_t n, std::int64_t deadline) {
   signal(SIGHUP, SIG_IGN);
   const std::int64_t started = nowMs();
   const std::int64_t deadline = started + kLifetimeMs;
-  std::unique_ptr<X11Display> display = openX11Display();
+  // The connection must be made within the hand-over's wait; the parent
+  // gives up on this process after it.
+  const RunDeadline connectBy(std::chrono::milliseconds{kHandOverWaitMs});
+  std::unique_ptr<X11Display> display = openX11Display(connectBy);
   if (!display) _exit(0);
   ClipboardSelectionOwner owner(display->get());
   const std::int64_t readDeadline = started + kHandOverWaitMs;
@@ -152,7 +159,10 @@ bool serveSelectionInBackground(const ClipboardContents& contents) {
   close(fds[1]);
   const int fd = fds[0];
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  const std::int64_t deadline = nowMs() + kHandOverWaitMs;
+  // What is left of the run, but at least the time a fresh owner needs on a
+  // loaded machine: the run's answer already says the text is on the
+  // clipboard, so the hand-over is not cut short below that.
+  const std::int64_t deadline = nowMs() + std::max(runDeadline().waitMs(kHandOverWaitMs), kHandOverFloorMs);
   bool owned = false;
   if (writeAll(fd, wire, deadline)) {
     shutdown(fd, SHUT_WR);

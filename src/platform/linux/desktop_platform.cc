@@ -3,6 +3,7 @@
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/atspi_focus_role.h"
 #include "platform/linux/moment_clock.h"
+#include "platform/linux/run_deadline.h"
 #include "platform/linux/terminal_windows.h"
 #include "platform/linux/wayland_platform.h"
 #include "platform/linux/wayland_session_kind.h"
@@ -44,7 +45,7 @@ class DesktopPlatform : public Platform {
         keyboard_(*display_, X11Keyboard::Hooks{[this] { return frontIsTerminal(); }, [this] { return keysMayGo(); },
                                                  [this] { return frontSync_.syncFrontClient() == ClientSync::confirmed; }}),
         capsLock_(*display_),
-        clock_(*accessibility_) {}
+        clock_(*accessibility_, runDeadline()) {}
 
   AccessibilityApi& accessibility() override { return *accessibility_; }
   Workspace& workspace() override { return workspace_; }
@@ -99,9 +100,13 @@ class DesktopPlatform : public Platform {
 }  // namespace
 
 std::unique_ptr<Platform> makeDesktopPlatform(const std::string& argument0) {
+  // The run's time starts here, before the first connection.
+  RunDeadline& deadline = runDeadline();
+  deadline.start();
   if (sessionKindOf(currentSessionEnvironment()) == SessionKind::wayland) return makeWaylandPlatform(argument0);
-  auto display = openX11Display();
+  auto display = openX11Display(deadline);
   if (!display) return none::makeNonePlatform(argument0);
+  display->shutDownAt(deadline);
   auto windows = std::make_unique<X11WindowLookup>(*display);
   X11WindowLookup* lookup = windows.get();
   WindowSystemHooks hooks;

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "ext-data-control-v1-client-protocol.h"
+#include "platform/linux/run_deadline.h"
 #include "platform/linux/wayland_libraries.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
@@ -165,7 +166,7 @@ bool WaylandConnection::fail() {
 
 bool WaylandConnection::flush(int timeoutMs) {
   if (!alive_) return false;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(runDeadline().waitMs(timeoutMs));
   while (wl_display_flush(display_) < 0) {
     if (errno != EAGAIN) return fail();
     pollfd out{wl_display_get_fd(display_), POLLOUT, 0};
@@ -209,7 +210,8 @@ bool WaylandConnection::pump(std::vector<pollfd>& extra, int timeoutMs) {
 }
 
 bool WaylandConnection::dispatchUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  // No wait goes past the run's deadline, however many round trips it makes.
+  const auto deadline = Clock::now() + std::chrono::milliseconds(runDeadline().waitMs(timeoutMs));
   std::vector<pollfd> none;
   while (!done()) {
     const int left = remainingMs(deadline);

@@ -1,6 +1,8 @@
 #include "platform/linux/wayland_platform.h"
 
 #include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/moment_clock.h"
+#include "platform/linux/run_deadline.h"
 #include "platform/linux/wayland_caps_lock.h"
 #include "platform/linux/wayland_clipboard.h"
 #include "platform/linux/wayland_connection.h"
@@ -15,7 +17,6 @@
 #include "platform/linux/x11_workspace.h"
 #include "platform/linux_process_info.h"
 #include "platform/none/none_platform.h"
-#include "platform/linux/moment_clock.h"
 
 namespace caretaker::platform::linux_desktop {
 namespace {
@@ -75,7 +76,7 @@ class WaylandPlatform : public Platform {
         clipboard_(connection_.get()),
         keyboard_(connection_.get(), WaylandKeyboard::XFallback{x_ ? &x_->keyboard : nullptr,
                                                                 [this] { return focusedIsXClient(); }}),
-        clock_(*accessibility_) {}
+        clock_(*accessibility_, runDeadline()) {}
 
   AccessibilityApi& accessibility() override { return *accessibility_; }
   Workspace& workspace() override { return workspace_; }
@@ -124,7 +125,10 @@ class WaylandPlatform : public Platform {
 std::unique_ptr<Platform> makeWaylandPlatform(const std::string& argument0) {
   std::unique_ptr<WaylandConnection> connection = WaylandConnection::connect();
   std::unique_ptr<Xwayland> x;
-  if (auto display = openX11Display()) x = std::make_unique<Xwayland>(std::move(display));
+  if (auto display = openX11Display(runDeadline())) {
+    display->shutDownAt(runDeadline());
+    x = std::make_unique<Xwayland>(std::move(display));
+  }
 
   WindowSystemHooks hooks;
   if (x) {

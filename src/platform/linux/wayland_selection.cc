@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "platform/linux/run_deadline.h"
 #include "platform/linux/wayland_connection.h"
 #include "platform/pasteboard.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
@@ -222,7 +223,9 @@ std::optional<std::string> WaylandSelectionDevice::read(const std::string& mimeT
   while (true) {
     std::vector<pollfd> fds{pollfd{pipeFds[0], POLLIN, 0}};
     if (serving) serving->addPollFds(fds);
-    const std::int64_t left = deadline - nowMs();
+    // A step may take stepTimeoutMs, the whole read no longer than the run
+    // has left, however steadily a slow owner trickles its bytes.
+    const std::int64_t left = std::min<std::int64_t>(deadline - nowMs(), runDeadline().waitMs());
     if (left <= 0) break;
     if (!connection_.pump(fds, static_cast<int>(left))) break;
     if (serving) serving->serve(fds, 1);

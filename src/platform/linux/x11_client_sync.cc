@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "platform/linux/run_deadline.h"
 #include "platform/linux/x11_properties.h"
 
 namespace caretaker::platform::linux_desktop {
@@ -108,7 +109,7 @@ ClientSync X11ClientSync::syncFrontClient() {
   if (!XSendEvent(dpy, *window, False, NoEventMask, &message)) return ClientSync::unanswered;
   XFlush(dpy);
 
-  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(kAnswerLimitMs);
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(runDeadline().waitMs(kAnswerLimitMs));
   while (true) {
     while (XCheckIfEvent(dpy, &event, isRootTraffic, reinterpret_cast<XPointer>(&traffic))) {
       if (event.type == ClientMessage &&
@@ -145,7 +146,7 @@ unsigned long X11ClientSync::timestamp() {
     XFlush(dpy);
     StampWait wait{window};
     XEvent event;
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(kTimestampLimitMs);
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(runDeadline().waitMs(kTimestampLimitMs));
     while (true) {
       if (XCheckIfEvent(dpy, &event, isStamp, reinterpret_cast<XPointer>(&wait))) {
         stamp = event.xproperty.time;

@@ -7,6 +7,7 @@
 
 #include "platform/linux/clipboard_background_owner.h"
 #include "platform/linux/clipboard_selection_owner.h"
+#include "platform/linux/run_deadline.h"
 #include "text/utf.h"
 
 namespace caretaker::platform::linux_desktop {
@@ -137,7 +138,11 @@ std::optional<X11Clipboard::Reply> X11Clipboard::convert(const std::string& targ
 
   bool incremental = false;
   Reply reply;
-  while (waitForEvent(dpy, kReplyWaitMs)) {
+  // Each step of the reply may take kReplyWaitMs, and the whole reply no
+  // longer than the run has left: an owner that sends a large text in tiny
+  // pieces, slowly, would otherwise hold the run for as long as it likes.
+  for (int waitMs = runDeadline().waitMs(kReplyWaitMs); waitMs > 0 && waitForEvent(dpy, waitMs);
+       waitMs = runDeadline().waitMs(kReplyWaitMs)) {
     XEvent event;
     XNextEvent(dpy, &event);
     // Our own window may be the owner: its requests are answered here.

@@ -2,7 +2,13 @@
 
 #include <X11/Xlib.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "platform/linux/run_deadline.h"
+#include "platform/linux/socket_watchdog.h"
 
 namespace caretaker::platform::linux_desktop {
 namespace {
@@ -19,6 +25,17 @@ int ignoreXError(Display*, XErrorEvent*) { return 0; }
 int quietIOError(Display*) { return 0; }
 void keepRunningOnIOError(Display*, void*) {}
 
+// The connection being made, shared with the thread that makes it: a
+// connection that is not made in time is left to that thread, which may be
+// blocked in the server's handshake for good.
+struct PendingConnection {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  bool abandoned = false;
+  Display* display = nullptr;
+};
+
 }  // namespace
 
 void installSilentX11ErrorHandlers() {
@@ -26,15 +43,47 @@ void installSilentX11ErrorHandlers() {
   XSetIOErrorHandler(quietIOError);
 }
 
+X11Display::X11Display(_XDisplay* display) : display_(display) {}
+
 X11Display::~X11Display() {
+  // Closing waits for the server; the watchdog, still armed, ends that wait
+  // on a stopped server.
   if (display_) XCloseDisplay(display_);
+  watchdog_.reset();
 }
 
-std::unique_ptr<X11Display> openX11Display() {
+void X11Display::shutDownAt(const RunDeadline& deadline) {
+  watchdog_ = std::make_unique<SocketWatchdog>(ConnectionNumber(display_), deadline);
+}
+
+std::unique_ptr<X11Display> openX11Display(const RunDeadline& connectBy) {
   installSilentX11ErrorHandlers();
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) return nullptr;
-  Display* display = XOpenDisplay(nullptr);
+  // XOpenDisplay waits for the server's answer to the handshake with no
+  // limit; it runs on a thread of its own so that the wait for it has one.
+  auto pending = std::make_shared<PendingConnection>();
+  std::thread([pending] {
+    Display* display = XOpenDisplay(nullptr);
+    std::lock_guard lock(pending->mutex);
+    if (pending->abandoned) {
+      // Too late: the run went on without X, and no other thread uses Xlib.
+      if (display) XCloseDisplay(display);
+      return;
+    }
+    pending->display = display;
+    pending->finished = true;
+    pending->done.notify_all();
+  }).detach();
+  Display* display = nullptr;
+  {
+    std::unique_lock lock(pending->mutex);
+    if (!pending->done.wait_until(lock, connectBy.deadline(), [&] { return pending->finished; })) {
+      pending->abandoned = true;
+      return nullptr;
+    }
+    display = pending->display;
+  }
   if (!display) return nullptr;
   XSetIOErrorExitHandler(display, keepRunningOnIOError, nullptr);
   XSynchronize(display, False);
