@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "cli/output_sink.h"
+#include "cli/payload_intake.h"
 #include "cli/run.h"
 #include "desktop_scene.h"
 #include "platform/none/none_platform.h"
@@ -112,6 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   cli::StringSink out;
   const int status = cli::run(arguments, [&] { return standardInput; }, out, *platform);
   fuzz::require(status == 0, "the exit status is 0", out.text);
-  fuzz::checkResponseLine(out.text);
+  const auto response = fuzz::checkResponseLine(out.text);
+  if (arguments.size() >= 3 && response.value("reason", "") == "invalid_json") {
+    static const std::vector<std::string> vocabulary = cli::payloadFaultMessages();
+    const std::string& payload = arguments[2] == "--payload-stdin" ? standardInput : arguments[2];
+    fuzz::checkNoPayloadEcho(response.value("message", ""), payload, vocabulary, out.text);
+  }
   return 0;
 }

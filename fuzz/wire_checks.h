@@ -7,8 +7,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -86,6 +88,77 @@ inline nlohmann::ordered_json checkResponseLine(std::string_view output) {
   checkValue(parsed, output);
   checkLexical(text, output);
   return parsed;
+}
+
+// Each run of decimal digits as one '#': the byte positions in messages are
+// the only words not fixed in advance.
+inline std::string withNumbersMasked(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto digit = [&](std::size_t at) { return text[at] >= '0' && text[at] <= '9'; };
+    if (!digit(i)) {
+      out += text[i];
+    } else if (i == 0 || !digit(i - 1)) {
+      out += '#';
+    }
+  }
+  return out;
+}
+
+// The texts a payload carries: its bytes as they are and, where it parses,
+// every string in it (keys too) as decoded, escapes resolved.
+inline std::vector<std::string> payloadTexts(std::string_view payload) {
+  std::vector<std::string> out{std::string(payload)};
+  const auto document = nlohmann::json::parse(payload, nullptr, false);
+  if (document.is_discarded()) return out;
+  std::vector<const nlohmann::json*> pending{&document};
+  while (!pending.empty()) {
+    const nlohmann::json* v = pending.back();
+    pending.pop_back();
+    if (v->is_string()) out.push_back(v->get<std::string>());
+    if (v->is_object()) {
+      for (auto it = v->begin(); it != v->end(); ++it) {
+        out.push_back(it.key());
+        pending.push_back(&it.value());
+      }
+    } else if (v->is_array()) {
+      for (const auto& item : *v) pending.push_back(&item);
+    }
+  }
+  return out;
+}
+
+// A message about an invalid payload repeats none of the payload's text: no
+// run of kEchoRun bytes of the message is found in the payload's texts unless
+// it is also part of one of the fixed messages (`vocabulary`, numbers written
+// as any digits). Numbers are masked on every side, so a message built from
+// the vocabulary never counts as an echo, whatever byte position it names.
+// Returns the first repeated run, masked.
+inline constexpr std::size_t kEchoRun = 8;
+inline std::optional<std::string> payloadEcho(std::string_view message, std::string_view payload,
+                                              const std::vector<std::string>& vocabulary) {
+  const std::string masked = withNumbersMasked(message);
+  if (masked.size() < kEchoRun) return std::nullopt;
+  std::vector<std::string> sources;
+  for (const std::string& text : payloadTexts(payload)) sources.push_back(withNumbersMasked(text));
+  std::vector<std::string> fixed;
+  for (const std::string& text : vocabulary) fixed.push_back(withNumbersMasked(text));
+  const auto within = [](const std::vector<std::string>& texts, std::string_view run) {
+    for (const std::string& t : texts) {
+      if (t.find(run) != std::string::npos) return true;
+    }
+    return false;
+  };
+  for (std::size_t i = 0; i + kEchoRun <= masked.size(); ++i) {
+    const std::string_view run = std::string_view(masked).substr(i, kEchoRun);
+    if (within(sources, run) && !within(fixed, run)) return std::string(run);
+  }
+  return std::nullopt;
+}
+
+inline void checkNoPayloadEcho(std::string_view message, std::string_view payload,
+                               const std::vector<std::string>& vocabulary, std::string_view line) {
+  if (payloadEcho(message, payload, vocabulary)) fail("no invalid_json message repeats the payload's text", line);
 }
 
 }  // namespace caretaker::fuzz

@@ -24,8 +24,12 @@ int run(const std::vector<std::string>& arguments, const std::function<std::stri
   const std::string command = arguments.size() >= 2 ? arguments[1] : std::string();
   run::CommandResponse response;
   try {
-    const run::RequestPayload payload = parsePayload(readRawPayload(arguments, readStandardInput));
-    response = handle(context, command, payload);
+    auto payload = takePayload(arguments, readStandardInput);
+    if (const auto* failure = std::get_if<run::HelperError>(&payload)) {
+      response = failureResponse(context, "invalid_json", failure->what());
+    } else {
+      response = handle(context, command, std::get<run::RequestPayload>(payload));
+    }
   } catch (const run::HelperError& e) {
     response = failureResponse(
         context, e.kind() == run::HelperError::Kind::invalidJSON ? "invalid_json" : "invalid_arguments", e.what());

@@ -114,11 +114,24 @@ TEST(ParsePayload, MalformedPayloadsAreInvalidJson) {
   }
 }
 
-TEST(ParsePayload, ParseErrorMessagesDoNotEchoThePayload) {
-  std::string message;
-  errorKind([] { parsePayload(std::string("{\"text\": \"secret words")); }, &message);
-  EXPECT_EQ(message.find("secret"), std::string::npos) << message;
-  EXPECT_FALSE(message.empty());
+TEST(ParsePayload, ParseErrorMessagesNameThePlaceNotTheText) {
+  const struct {
+    std::string payload;
+    std::string message;
+  } cases[] = {
+      {"{\"text\": \"secret words", "Payload is not valid JSON: unexpected end of input at byte 23."},
+      // The reader's own description would end in the text's own words here.
+      {"{\"text\":\"the results; expected tomorrow\nsecond line\"}",
+       "Payload is not valid JSON: syntax error at byte 40."},
+      {"   ", "Payload is not valid JSON: unexpected end of input at byte 4."},
+      {"{\"text\":\"a\"} trailing words", "Payload is not valid JSON: syntax error at byte 16."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.payload);
+    std::string message;
+    EXPECT_EQ(errorKind([&] { parsePayload(c.payload); }, &message), run::HelperError::Kind::invalidJSON);
+    EXPECT_EQ(message, c.message);
+  }
 }
 
 TEST(ParsePayload, EscapedNulInsideAStringIsText) {

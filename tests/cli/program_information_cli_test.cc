@@ -62,7 +62,7 @@ TEST(ProgramInformationCli, EveryOtherArgumentKeepsTheOneJsonLine) {
       {{"version"}, denied},
       // In the payload's place the flag is the payload, and not JSON.
       {{"permission-status", "--version"},
-       R"("message":"parse error at line 1, column 2: syntax error while parsing value - invalid number; expected digit after '-'","reason":"invalid_json","success":false})"},
+       R"("message":"Payload is not valid JSON: syntax error at byte 2.","reason":"invalid_json","success":false})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());

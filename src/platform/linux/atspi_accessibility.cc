@@ -55,6 +55,15 @@ AXError put(const Answer<T>& a, std::optional<Value>& out, Value (*make)(const T
   return ax::kAXErrorSuccess;
 }
 
+// The answer kept in `memo` for `key`, else `read()`'s, kept when it is one.
+template <class K, class T, class Read>
+Answer<T> remembered(std::map<K, T>& memo, const K& key, Read read) {
+  if (const auto it = memo.find(key); it != memo.end()) return Answer<T>::of(it->second);
+  Answer<T> fresh = read();
+  if (fresh.ok()) memo.emplace(key, fresh.value);
+  return fresh;
+}
+
 std::optional<std::string> addressFromSession(DbusLink* session) {
   if (!session) return std::nullopt;
   CallResult r = session->call(makeCall(kA11yBusName, kA11yBusPath, kA11yBusInterface, "GetAddress"));
@@ -78,9 +87,15 @@ std::unique_ptr<AtspiAccessibility> AtspiAccessibility::connect(WindowSystemHook
   }
   std::unique_ptr<DbusLink> bus = DbusLink::open(address);
   if (!bus) return nullptr;
+  // The registry must answer; what it answers (the applications) is the
+  // first thing a focus lookup wants.
   AtspiCalls probe(*bus);
-  if (!probe.intProperty(kDesktopRef, kAccessibleInterface, "ChildCount").ok()) return nullptr;
-  return std::unique_ptr<AtspiAccessibility>(new AtspiAccessibility(std::move(bus), std::move(session), std::move(hooks)));
+  auto applications = probe.children(kDesktopRef);
+  if (!applications.ok()) return nullptr;
+  std::unique_ptr<AtspiAccessibility> connected(
+      new AtspiAccessibility(std::move(bus), std::move(session), std::move(hooks)));
+  connected->moment_.children.emplace(ObjectKey{kDesktopRef.bus, kDesktopRef.path}, std::move(applications.value));
+  return connected;
 }
 
 int AtspiAccessibility::roundTrips() const { return bus_->roundTrips() + (session_ ? session_->roundTrips() : 0); }
@@ -88,6 +103,10 @@ int AtspiAccessibility::roundTrips() const { return bus_->roundTrips() + (sessio
 bool AtspiAccessibility::isProcessTrusted() { return !bus_->isDead(kRegistryBusName); }
 
 ax::Element AtspiAccessibility::systemWideElement() {
+  // A focus lookup attempt starts here, and finds the focus anew (the
+  // first one in the moment the run started in).
+  if (lookupStarted_) forgetMomentReads();
+  lookupStarted_ = true;
   return std::make_shared<AtspiElement>(AtspiElement::Kind::desktop, kDesktopRef, 0);
 }
 
@@ -98,7 +117,7 @@ ax::Element AtspiAccessibility::wrap(const ObjectRef& ref) {
 std::optional<ObjectRef> AtspiAccessibility::applicationOf(std::int32_t pid) {
   if (pid <= 0) return std::nullopt;
   if (const auto it = applications_.find(pid); it != applications_.end()) return it->second;
-  const auto apps = calls_.children(kDesktopRef);
+  const auto apps = childrenOf(kDesktopRef);
   if (!apps.ok()) return std::nullopt;
   for (const ObjectRef& app : apps.value) {
     if (app.isNull() || app.bus.empty()) continue;
@@ -118,9 +137,86 @@ ax::Element AtspiAccessibility::applicationElement(std::int32_t pid) {
 std::optional<std::u16string> AtspiAccessibility::applicationName(std::int32_t pid) {
   const auto app = applicationOf(pid);
   if (!app) return std::nullopt;
-  const auto name = calls_.stringProperty(*app, kAccessibleInterface, "Name");
+  const auto name = stringOf(*app, kAccessibleInterface, "Name");
   if (!name.ok() || name.value.empty()) return std::nullopt;
   return fromUtf8(name.value);
+}
+
+void AtspiAccessibility::forgetMomentReads() {
+  moment_ = MomentReads{};
+  if (hooks_.forgetMoment) hooks_.forgetMoment();
+}
+
+Answer<StateSet> AtspiAccessibility::statesOf(const ObjectRef& ref) {
+  return remembered(moment_.states, ObjectKey{ref.bus, ref.path}, [&] { return calls_.states(ref); });
+}
+
+void AtspiAccessibility::askAll(const ObjectRef& ref) {
+  const ObjectKey object{ref.bus, ref.path};
+  if (ref.bus.empty() || ref.isNull() || noGetAll_.count(ref.bus) || !rulesOf(ref.bus).answersGetAll ||
+      !moment_.allAsked.insert(object).second) {
+    return;
+  }
+  // A description wants several of them, and the climb to the window the
+  // parent: one call brings them all.
+  auto all = calls_.allProperties(ref, kAccessibleInterface);
+  if (!all.ok()) {
+    if (all.error == ax::kAXErrorAttributeUnsupported || all.error == ax::kAXErrorFailure) noGetAll_.insert(ref.bus);
+    return;
+  }
+  for (auto& [name, text] : all.value.strings) {
+    moment_.strings.emplace(std::make_pair(object, std::string(kAccessibleInterface) + "." + name), text);
+  }
+  // A property the answer lacks is one the object does not have (GTK 3
+  // has no help text); asked alone, it would answer an error.
+  ObjectFacts& facts = factsOf(ref);
+  for (const char* name : {"Name", "Description", "HelpText", "AccessibleId"}) {
+    if (!all.value.strings.count(name)) {
+      facts.missing.emplace(std::string(kAccessibleInterface) + "." + name, ax::kAXErrorFailure);
+    }
+  }
+  if (all.value.parent && !facts.parent) facts.parent = *all.value.parent;
+}
+
+Answer<std::string> AtspiAccessibility::stringOf(const ObjectRef& ref, const char* interface, const char* property) {
+  const ObjectKey object{ref.bus, ref.path};
+  const auto key = std::make_pair(object, std::string(interface) + "." + property);
+  if (interface == std::string_view(kAccessibleInterface)) askAll(ref);
+  // What the answer lacked is asked alone, and answers as it always did;
+  // a property the object does not have stays missing for the run.
+  ObjectFacts& facts = factsOf(ref);
+  if (const auto it = facts.missing.find(key.second); it != facts.missing.end()) {
+    return Answer<std::string>::fail(it->second);
+  }
+  auto answer = remembered(moment_.strings, key, [&] { return calls_.stringProperty(ref, interface, property); });
+  if (answer.error == ax::kAXErrorFailure || answer.error == ax::kAXErrorAttributeUnsupported) {
+    facts.missing.emplace(key.second, answer.error);
+  }
+  return answer;
+}
+
+Answer<std::vector<ObjectRef>> AtspiAccessibility::childrenOf(const ObjectRef& ref) {
+  return remembered(moment_.children, ObjectKey{ref.bus, ref.path}, [&] { return calls_.children(ref); });
+}
+
+Answer<std::map<std::string, std::string>> AtspiAccessibility::attributesOf(const ObjectRef& ref) {
+  return remembered(moment_.attributes, ObjectKey{ref.bus, ref.path}, [&] { return calls_.attributes(ref); });
+}
+
+Answer<ScreenRect> AtspiAccessibility::extentsOf(const ObjectRef& ref) {
+  return remembered(moment_.extents, ObjectKey{ref.bus, ref.path}, [&] { return calls_.extents(ref); });
+}
+
+Answer<std::string> AtspiAccessibility::roleNameOf(const ObjectRef& ref) {
+  ObjectFacts& facts = factsOf(ref);
+  if (facts.roleName) return Answer<std::string>::of(*facts.roleName);
+  auto name = calls_.localizedRoleName(ref);
+  if (name.ok()) facts.roleName = name.value;
+  return name;
+}
+
+Answer<AtspiAccessibility::RawSelection> AtspiAccessibility::selectionNow(const ObjectRef& ref) {
+  return remembered(moment_.selections, ObjectKey{ref.bus, ref.path}, [&] { return rawSelectionOf(ref); });
 }
 
 AtspiAccessibility::ObjectFacts& AtspiAccessibility::factsOf(const ObjectRef& ref) {
@@ -165,6 +261,8 @@ Answer<RoleAnswer> AtspiAccessibility::roleOf(const ObjectRef& ref) {
 Answer<ObjectRef> AtspiAccessibility::parentOf(const ObjectRef& ref) {
   ObjectFacts& facts = factsOf(ref);
   if (facts.parent) return Answer<ObjectRef>::of(*facts.parent);
+  askAll(ref);
+  if (facts.parent) return Answer<ObjectRef>::of(*facts.parent);
   auto up = calls_.parent(ref);
   if (up.ok()) facts.parent = up.value;
   return up;
@@ -180,6 +278,7 @@ const ToolkitTextRules& AtspiAccessibility::rulesOf(const std::string& bus) {
   const ObjectRef app{bus, kRootPath};
   ToolkitTextRules rules;
   // Unknown toolkits get rules decided from each text (see ToolkitTextRules).
+  // (Each asked alone: GTK's answer to a GetAll of this interface lacks them.)
   if (const auto name = calls_.stringProperty(app, kApplicationInterface, "ToolkitName"); name.ok()) {
     const auto version = calls_.stringProperty(app, kApplicationInterface, "Version");
     rules = textRulesFor(name.value, version.ok() ? version.value : std::string());
@@ -188,6 +287,8 @@ const ToolkitTextRules& AtspiAccessibility::rulesOf(const std::string& bus) {
 }
 
 Answer<FieldText> AtspiAccessibility::fieldTextOf(const ObjectRef& ref) {
+  const ObjectKey key{ref.bus, ref.path};
+  if (const auto it = moment_.texts.find(key); it != moment_.texts.end()) return Answer<FieldText>::of(it->second);
   if (const AXError has = requireInterface(ref, kTextInterface); has != ax::kAXErrorSuccess) {
     return Answer<FieldText>::fail(has);
   }
@@ -200,6 +301,7 @@ Answer<FieldText> AtspiAccessibility::fieldTextOf(const ObjectRef& ref) {
       return field.error != ax::kAXErrorCannotComplete || bus_->isDead(ref.bus);
     });
   }
+  if (field.ok()) moment_.texts.emplace(key, field.value);
   return field;
 }
 
@@ -252,7 +354,7 @@ Answer<AtspiAccessibility::RawSelection> AtspiAccessibility::rawSelectionOf(cons
 }
 
 Answer<RangePayload> AtspiAccessibility::selectionOf(const ObjectRef& ref, const FieldText& field) {
-  const auto raw = rawSelectionOf(ref);
+  const auto raw = selectionNow(ref);
   if (!raw.ok()) return Answer<RangePayload>::fail(raw.error);
   if (raw.value.count > 0 && rulesOf(ref.bus).selectionWrongWithAstral && hasAstral(field.text)) {
     return Answer<RangePayload>::fail(ax::kAXErrorCannotComplete);
@@ -277,10 +379,10 @@ void AtspiAccessibility::awaitSelection(const ObjectRef& ref, const ToolkitSpan&
 }
 
 Answer<ObjectRef> AtspiAccessibility::focusedWindowOf(const ObjectRef& app) {
-  const auto windows = calls_.children(app);
+  const auto windows = childrenOf(app);
   if (!windows.ok()) return Answer<ObjectRef>::fail(windows.error);
   for (const ObjectRef& w : windows.value) {
-    const auto s = calls_.states(w);
+    const auto s = statesOf(w);
     if (s.ok() && s.value.has(AtspiState::active)) return Answer<ObjectRef>::of(w);
   }
   return Answer<ObjectRef>::fail(ax::kAXErrorNoValue);
@@ -300,7 +402,7 @@ Answer<AtspiAccessibility::FrontApplication> AtspiAccessibility::focusedApplicat
     }
     if (hooks_.seesEveryWindow) return A::fail(ax::kAXErrorNoValue);
   }
-  const auto apps = calls_.children(kDesktopRef);
+  const auto apps = childrenOf(kDesktopRef);
   if (!apps.ok()) return A::fail(apps.error);
   for (const ObjectRef& app : apps.value) {
     if (app.isNull() || bus_->isDead(app.bus)) continue;
@@ -357,9 +459,9 @@ Answer<ObjectRef> AtspiAccessibility::walkForFocus(const ObjectRef& root) {
     if (queue[i].states) {
       states = *queue[i].states;
     } else {
-      auto s = calls_.states(at);
+      auto s = statesOf(at);
       // An application busy for a moment answers the next call.
-      if (s.error == ax::kAXErrorCannotComplete && !bus_->isDead(root.bus)) s = calls_.states(at);
+      if (s.error == ax::kAXErrorCannotComplete && !bus_->isDead(root.bus)) s = statesOf(at);
       if (!s.ok()) {
         if (bus_->isDead(root.bus)) break;
         continue;
@@ -371,7 +473,7 @@ Answer<ObjectRef> AtspiAccessibility::walkForFocus(const ObjectRef& root) {
       // Nothing hidden holds the keyboard focus.
       if (!states.has(AtspiState::visible) && !states.has(AtspiState::showing)) continue;
     }
-    const auto kids = calls_.children(at);
+    const auto kids = childrenOf(at);
     if (!kids.ok()) continue;
     std::vector<Visit> next;
     for (const ObjectRef& k : kids.value) {
@@ -382,7 +484,7 @@ Answer<ObjectRef> AtspiAccessibility::walkForFocus(const ObjectRef& root) {
       // when one says it is active.
       std::vector<Visit> active;
       for (Visit& v : next) {
-        const auto s = calls_.states(v.ref);
+        const auto s = statesOf(v.ref);
         if (!s.ok()) continue;
         v.states = s.value;
         if (s.value.has(AtspiState::active)) active.push_back(v);
@@ -424,6 +526,8 @@ Answer<bool> AtspiAccessibility::bridgeEnabled() {
 
 AXError AtspiAccessibility::setBridgeEnabled(bool on) {
   if (!session_) return ax::kAXErrorCannotComplete;
+  // Applications build their trees once the bridge is on.
+  forgetMomentReads();
   Message m = makeCall(kA11yBusName, kA11yBusPath, DBUS_INTERFACE_PROPERTIES, "Set");
   MessageWriter w(m.get());
   w.str(kA11yStatusInterface).str("IsEnabled").variantBoolean(on);
@@ -498,7 +602,7 @@ AXError AtspiAccessibility::objectAttribute(const AtspiElement& e, std::string_v
     StateSet states;
     if (roleDependsOnLines(role.value)) {
       // Only the text roles depend on their states: one more call for those.
-      const auto s = calls_.states(ref);
+      const auto s = statesOf(ref);
       if (!s.ok()) return s.error;
       states = s.value;
     }
@@ -507,37 +611,53 @@ AXError AtspiAccessibility::objectAttribute(const AtspiElement& e, std::string_v
     if (!mapped.subrole) return ax::kAXErrorNoValue;
     return out = Value::makeString(text::fromAscii(*mapped.subrole)), ax::kAXErrorSuccess;
   }
-  if (attribute == "AXRoleDescription") return put<std::string>(calls_.localizedRoleName(ref), out, stringValue);
+  if (attribute == "AXRoleDescription") return put<std::string>(roleNameOf(ref), out, stringValue);
   if (attribute == "AXTitle") {
-    return put<std::string>(calls_.stringProperty(ref, kAccessibleInterface, "Name"), out, stringValue);
+    return put<std::string>(stringOf(ref, kAccessibleInterface, "Name"), out, stringValue);
   }
   if (attribute == "AXDescription") {
-    return put<std::string>(calls_.stringProperty(ref, kAccessibleInterface, "Description"), out, stringValue);
+    return put<std::string>(stringOf(ref, kAccessibleInterface, "Description"), out, stringValue);
   }
   if (attribute == "AXHelp") {
-    const auto help = calls_.stringProperty(ref, kAccessibleInterface, "HelpText");
+    const auto help = stringOf(ref, kAccessibleInterface, "HelpText");
     if (help.error == ax::kAXErrorFailure) return ax::kAXErrorAttributeUnsupported;
     if (help.ok() && help.value.empty()) return ax::kAXErrorNoValue;
     return put<std::string>(help, out, stringValue);
   }
   if (attribute == "AXIdentifier") {
-    const auto id = calls_.stringProperty(ref, kAccessibleInterface, "AccessibleId");
-    if (id.ok() && !id.value.empty()) return out = stringValue(id.value), ax::kAXErrorSuccess;
+    std::optional<std::optional<std::string>>& known = factsOf(ref).identifier;
+    if (known) return *known ? (out = stringValue(**known), ax::kAXErrorSuccess) : ax::kAXErrorNoValue;
+    const auto id = stringOf(ref, kAccessibleInterface, "AccessibleId");
+    if (id.ok() && !id.value.empty()) {
+      known = id.value;
+      return out = stringValue(id.value), ax::kAXErrorSuccess;
+    }
     if (id.error == ax::kAXErrorInvalidUIElement || id.error == ax::kAXErrorCannotComplete) return id.error;
-    auto attrs = calls_.attributes(ref);
+    auto attrs = attributesOf(ref);
     if (attrs.ok() && attrs.value.empty() && rulesOf(ref.bus).firstAnswersEmpty) {
       settle([&] {
         attrs = calls_.attributes(ref);
         return !attrs.ok() || !attrs.value.empty();
       });
+      if (attrs.ok()) moment_.attributes[{ref.bus, ref.path}] = attrs.value;
     }
-    if (!attrs.ok()) return attrs.error == ax::kAXErrorAttributeUnsupported ? ax::kAXErrorNoValue : attrs.error;
+    if (!attrs.ok()) {
+      if (attrs.error != ax::kAXErrorAttributeUnsupported) return attrs.error;
+      known.emplace(std::nullopt);
+      return ax::kAXErrorNoValue;
+    }
     const auto it = attrs.value.find("id");
-    if (it == attrs.value.end() || it->second.empty()) return ax::kAXErrorNoValue;
+    if (it == attrs.value.end() || it->second.empty()) {
+      // Still empty after the wait: a toolkit that fills them late may fill
+      // them by the next read.
+      if (!attrs.value.empty() || !rulesOf(ref.bus).firstAnswersEmpty) known.emplace(std::nullopt);
+      return ax::kAXErrorNoValue;
+    }
+    known = it->second;
     return out = stringValue(it->second), ax::kAXErrorSuccess;
   }
   if (attribute == "AXEditable" || attribute == "AXFocused") {
-    const auto s = calls_.states(ref);
+    const auto s = statesOf(ref);
     if (!s.ok()) return s.error;
     const AtspiState which = attribute == "AXEditable" ? AtspiState::editable : AtspiState::focused;
     return out = Value::makeBoolean(s.value.has(which)), ax::kAXErrorSuccess;
@@ -552,7 +672,7 @@ AXError AtspiAccessibility::objectAttribute(const AtspiElement& e, std::string_v
     return out = Value::makeElement(wrap(up.value)), ax::kAXErrorSuccess;
   }
   if (attribute == "AXChildren" || (attribute == "AXWindows" && e.kind == AtspiElement::Kind::application)) {
-    const auto kids = calls_.children(ref);
+    const auto kids = childrenOf(ref);
     if (!kids.ok()) return kids.error;
     std::vector<Value> members;
     for (const ObjectRef& k : kids.value) {
@@ -621,7 +741,7 @@ AXError AtspiAccessibility::isAttributeSettable(const ax::Element& element, std:
     settable = true;
     return ax::kAXErrorSuccess;
   }
-  const auto s = calls_.states(e->ref);
+  const auto s = statesOf(e->ref);
   if (!s.ok()) return s.error;
   settable = s.value.has(AtspiState::editable);
   return ax::kAXErrorSuccess;
@@ -629,6 +749,12 @@ AXError AtspiAccessibility::isAttributeSettable(const ax::Element& element, std:
 
 AXError AtspiAccessibility::setAttributeValue(const ax::Element& element, std::string_view attribute,
                                               const Value& value) {
+  // Whatever the write did, what is read after it is read afresh. What is
+  // read to prepare it was read in this same moment.
+  struct ForgetAfter {
+    AtspiAccessibility& self;
+    ~ForgetAfter() { self.forgetMomentReads(); }
+  } forgetAfter{*this};
   const AtspiElement* e = atspiElement(element);
   if (!e) return ax::kAXErrorInvalidUIElement;
   if (e->kind == AtspiElement::Kind::application && attribute == "AXManualAccessibility") {
@@ -758,6 +884,8 @@ AXError AtspiAccessibility::getPid(const ax::Element& element, std::int32_t& pid
   if (e->ref.bus.empty()) return ax::kAXErrorInvalidUIElement;
   const auto found = bus_->pidOf(e->ref.bus);
   if (!found) return ax::kAXErrorInvalidUIElement;
+  // The application of that process is the root on the same connection.
+  applications_.emplace(*found, ObjectRef{e->ref.bus, kRootPath});
   pid = *found;
   return ax::kAXErrorSuccess;
 }
@@ -776,14 +904,31 @@ AXError AtspiAccessibility::windowNumber(const ax::Element& element, std::uint32
   auto& self = const_cast<AtspiAccessibility&>(*this);
   const AtspiElement* e = atspiElement(element);
   if (!e || e->ref.bus.empty()) return ax::kAXErrorInvalidUIElement;
+  // The window system's window behind an accessible window stays the same
+  // while both live: found once per run.
+  std::optional<std::uint32_t>& known = self.factsOf(e->ref).windowId;
+  if (known) {
+    if (out) *out = *known;
+    return ax::kAXErrorSuccess;
+  }
   WindowHint hint;
   if (const AXError error = self.getPid(element, hint.pid); error != ax::kAXErrorSuccess) return error;
-  const auto name = self.calls_.stringProperty(e->ref, kAccessibleInterface, "Name");
+  const auto name = self.stringOf(e->ref, kAccessibleInterface, "Name");
   if (!name.ok()) return name.error;
   hint.title = name.value;
-  if (const auto box = self.calls_.extents(e->ref); box.ok()) hint.extents = box.value;
+  // The window with the focus is the one asked about nearly always: where
+  // it is this one, its place on screen is not needed to tell it apart.
+  if (hooks_.frontWindow) {
+    if (const auto front = hooks_.frontWindow(); front && front->pid == hint.pid && front->title == hint.title) {
+      known = front->id;
+      if (out) *out = front->id;
+      return ax::kAXErrorSuccess;
+    }
+  }
+  if (const auto box = self.extentsOf(e->ref); box.ok()) hint.extents = box.value;
   const auto id = hooks_.windowIdFor(hint);
   if (!id) return ax::kAXErrorFailure;
+  known = *id;
   if (out) *out = *id;
   return ax::kAXErrorSuccess;
 }

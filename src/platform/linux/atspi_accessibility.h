@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/accessibility_api.h"
@@ -33,6 +34,11 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   int roundTrips() const;
   // The accessibility bus connection, for the backend's own probes.
   DbusLink& bus() { return *bus_; }
+  // Forgets every answer that may change while the run goes on (see
+  // MomentReads): the next read of each asks the application again. Writes
+  // and the start of a focus lookup attempt call it here; whoever pauses the
+  // run calls it too.
+  void forgetMomentReads();
 
   bool isProcessTrusted() override;
   ax::Element systemWideElement() override;
@@ -64,11 +70,17 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   // What never changes for a living accessible, asked at most once per run:
   // a run lasts tens of milliseconds and walks the same ancestors several
   // times (describing the element, its window, its ancestors' roles). States
-  // and text are always asked afresh.
+  // and text are kept for a moment only (MomentReads).
   struct ObjectFacts {
     std::optional<std::vector<std::string>> interfaces;
     std::optional<RoleAnswer> role;
     std::optional<ObjectRef> parent;
+    std::optional<std::string> roleName;  // localized: follows the role
+    std::optional<std::uint32_t> windowId;  // of a top-level accessible
+    // The identifier a developer gave it, or nothing when it has none.
+    std::optional<std::optional<std::string>> identifier;
+    // Properties it does not have, with the error asking for one gave.
+    std::map<std::string, ax::AXError> missing;
   };
   ObjectFacts& factsOf(const ObjectRef& ref);
   // Whether the accessible lists the interface (GetInterfaces, once).
@@ -100,6 +112,9 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
     std::int32_t count = 0;
   };
   Answer<RawSelection> rawSelectionOf(const ObjectRef& ref);
+  // The same, kept for the moment (readers that wait for a change call
+  // rawSelectionOf itself).
+  Answer<RawSelection> selectionNow(const ObjectRef& ref);
   // The selection as a UTF-16 range over `field`; an error where the
   // toolkit's answer cannot be placed exactly.
   Answer<RangePayload> selectionOf(const ObjectRef& ref, const FieldText& field);
@@ -131,6 +146,47 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   ax::AXError writeSelectedText(const AtspiElement& e, const ax::Value& value);
   ax::AXError writeSelectedRange(const AtspiElement& e, const ax::Value& value);
 
+  // Answers that may change while the run goes on, kept for one moment of
+  // it. A run asks the same accessible the same things many times within a
+  // few milliseconds (each attribute of a description is a separate read,
+  // and the value, selection and caret all come from the same text), and
+  // nothing the helper does changes them in between. A moment ends, and
+  // every answer is asked afresh, where something may have changed:
+  //   - after any write (text, selection, caret, the bridge switch): the
+  //     read-back and the verification see the field as it is now;
+  //   - when a focus lookup starts an attempt (systemWideElement, after the
+  //     run's first, which is in the moment the run began with): each
+  //     attempt finds the focus anew;
+  //   - when the run pauses (the platform's clock): the read-backs and each
+  //     verification attempt after the first follow a pause.
+  // Where a reader itself waits for a change (a toolkit that applies a
+  // selection later, text that arrives a moment late) it asks directly.
+  // Role (and its localized name), interfaces, parent, identifier and the
+  // properties it lacks never change for a living accessible and are kept
+  // for the whole run (ObjectFacts). Only answers are kept: a call that
+  // failed is asked again.
+  using ObjectKey = std::pair<std::string, std::string>;
+  struct MomentReads {
+    std::map<ObjectKey, StateSet> states;
+    std::map<ObjectKey, FieldText> texts;
+    std::map<ObjectKey, RawSelection> selections;
+    std::map<std::pair<ObjectKey, std::string>, std::string> strings;  // by "interface.property"
+    std::map<ObjectKey, std::map<std::string, std::string>> attributes;
+    std::map<ObjectKey, std::vector<ObjectRef>> children;
+    std::map<ObjectKey, ScreenRect> extents;
+    std::set<ObjectKey> allAsked;                // Accessible properties fetched together
+  };
+  // Asks for every Accessible property of `ref` at once, once per moment,
+  // where the toolkit answers that (ToolkitTextRules::answersGetAll) and
+  // the application has not refused one (noGetAll_).
+  void askAll(const ObjectRef& ref);
+  Answer<StateSet> statesOf(const ObjectRef& ref);
+  Answer<std::string> stringOf(const ObjectRef& ref, const char* interface, const char* property);
+  Answer<std::vector<ObjectRef>> childrenOf(const ObjectRef& ref);
+  Answer<std::map<std::string, std::string>> attributesOf(const ObjectRef& ref);
+  Answer<ScreenRect> extentsOf(const ObjectRef& ref);
+  Answer<std::string> roleNameOf(const ObjectRef& ref);
+
   std::unique_ptr<DbusLink> bus_;
   std::unique_ptr<DbusLink> session_;  // may be null: then no bus status
   AtspiCalls calls_;
@@ -138,6 +194,9 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   std::map<std::int32_t, ObjectRef> applications_;
   std::map<std::pair<std::string, std::string>, ObjectFacts> facts_;
   std::map<std::string, ToolkitTextRules> rules_;
+  MomentReads moment_;
+  std::set<std::string> noGetAll_;  // buses whose applications refused a GetAll
+  bool lookupStarted_ = false;
 };
 
 }  // namespace caretaker::platform::linux_desktop

@@ -69,6 +69,25 @@ Answer<ObjectRef> AtspiCalls::parent(const ObjectRef& ref) {
   return v ? fromOptional(v->objectRef()) : Answer<ObjectRef>::fail(kMalformed);
 }
 
+Answer<AtspiCalls::PropertyAnswers> AtspiCalls::allProperties(const ObjectRef& ref, const char* interface) {
+  using A = Answer<PropertyAnswers>;
+  CallResult r = callWith(ref, DBUS_INTERFACE_PROPERTIES, "GetAll",
+                          [&](MessageWriter& w) { w.str(interface); });
+  if (!r.ok()) return A::fail(r.error);
+  auto all = MessageReader(r.reply.get()).variantMap();
+  if (!all) return A::fail(kMalformed);
+  PropertyAnswers out;
+  for (auto& [name, value] : *all) {
+    // A value of another type is left out: asked alone, it answers as before.
+    if (name == "Parent") {
+      out.parent = value.objectRef();
+    } else if (auto text = MessageReader(value).str()) {
+      out.strings.emplace(name, std::move(*text));
+    }
+  }
+  return A::of(std::move(out));
+}
+
 Answer<std::vector<ObjectRef>> AtspiCalls::children(const ObjectRef& ref) {
   CallResult r = call(ref, kAccessibleInterface, "GetChildren");
   if (!r.ok()) return Answer<std::vector<ObjectRef>>::fail(r.error);

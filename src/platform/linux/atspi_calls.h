@@ -42,6 +42,13 @@ class AtspiCalls {
   Answer<std::string> stringProperty(const ObjectRef& ref, const char* interface, const char* property);
   Answer<std::int32_t> intProperty(const ObjectRef& ref, const char* interface, const char* property);
   Answer<ObjectRef> parent(const ObjectRef& ref);
+  // Every property of an interface at once (Properties.GetAll): the string
+  // ones by name, and the parent when the answer holds one.
+  struct PropertyAnswers {
+    std::map<std::string, std::string> strings;
+    std::optional<ObjectRef> parent;
+  };
+  Answer<PropertyAnswers> allProperties(const ObjectRef& ref, const char* interface);
   Answer<std::vector<ObjectRef>> children(const ObjectRef& ref);
   Answer<std::string> roleName(const ObjectRef& ref);
   // GetRole: the role number.

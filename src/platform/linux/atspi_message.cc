@@ -273,4 +273,23 @@ std::optional<MessageReader> MessageReader::variant() {
   return MessageReader(sub);
 }
 
+std::optional<std::map<std::string, MessageReader>> MessageReader::variantMap() {
+  if (!expect(DBUS_TYPE_ARRAY)) return std::nullopt;
+  std::map<std::string, MessageReader> out;
+  DBusMessageIter sub;
+  dbus_message_iter_recurse(&iter_, &sub);
+  while (dbus_message_iter_get_arg_type(&sub) == DBUS_TYPE_DICT_ENTRY) {
+    DBusMessageIter entry;
+    dbus_message_iter_recurse(&sub, &entry);
+    MessageReader inner(entry);
+    auto key = inner.str();
+    auto value = inner.variant();
+    if (!key || !value) return ok_ = false, std::nullopt;
+    out.emplace(std::move(*key), std::move(*value));
+    dbus_message_iter_next(&sub);
+  }
+  if (dbus_message_iter_get_arg_type(&sub) != DBUS_TYPE_INVALID) return ok_ = false, std::nullopt;
+  return out;
+}
+
 }  // namespace caretaker::platform::linux_desktop

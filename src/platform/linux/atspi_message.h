@@ -84,6 +84,9 @@ class MessageReader {
   std::optional<std::vector<std::int32_t>> i32Struct();
   // Enters a variant: the reader for its content.
   std::optional<MessageReader> variant();
+  // An a{sv} (a GetAll answer): each key with the reader of its variant's
+  // content.
+  std::optional<std::map<std::string, MessageReader>> variantMap();
 
  private:
   bool expect(int type);

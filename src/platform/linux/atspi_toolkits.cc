@@ -16,16 +16,17 @@ struct ToolkitRow {
   ToolkitTextRules rules;
 };
 constexpr ToolkitRow kToolkits[] = {
+    // (The last column: Properties.GetAll answered, measured on each.)
     // GTK 3.24: offsets in characters; InsertText's length in UTF-8 bytes (a
     // character count silently cuts non-ASCII text short).
-    {"gtk", 3, {true, TextUnit::codePoints, TextUnit::utf8Bytes, false, false, false, false, false}},
-    {"gail", 0, {true, TextUnit::codePoints, TextUnit::utf8Bytes, false, false, false, false, false}},
+    {"gtk", 3, {true, TextUnit::codePoints, TextUnit::utf8Bytes, false, false, false, false, false, true}},
+    {"gail", 0, {true, TextUnit::codePoints, TextUnit::utf8Bytes, false, false, false, false, false, true}},
     // GTK 4.8: offsets in characters; InsertText inserts the whole string
     // whatever the length says (GTK's own unit, bytes, is sent). GetText(0,
     // -1) answers "" for entries: the text is read over CharacterCount.
-    {"gtk", 4, {true, TextUnit::codePoints, TextUnit::utf8Bytes, false, false, false, false, false}},
+    {"gtk", 4, {true, TextUnit::codePoints, TextUnit::utf8Bytes, false, false, false, false, false, true}},
     // Qt 5.15 and 6.4: QString positions, UTF-16 units, for offsets and
-    // lengths alike.
+    // lengths alike. No answer to Properties.GetAll.
     {"qt", 0, {true, TextUnit::utf16Units, TextUnit::utf16Units, false, false, false, false, false}},
     // Gecko (Firefox ESR 153): UTF-16 offsets, and U+FEFF after each
     // character outside the BMP so that the exposed characters count them.
@@ -34,11 +35,12 @@ constexpr ToolkitRow kToolkits[] = {
     // pages and in the browser's own fields alike. A freshly started Firefox
     // answers its first GetAttributes with nothing, about 10 ms before it
     // has them.
-    {"gecko", 0, {true, TextUnit::utf16Units, TextUnit::utf16Units, true, false, true, true, true}},
+    {"gecko", 0, {true, TextUnit::utf16Units, TextUnit::utf16Units, true, false, true, true, true, true}},
     // Chromium 156: offsets in characters, but GetSelection is off once an
     // emoji is in the text. Selections written from outside land a moment
-    // later. Its web fields have no EditableText interface.
-    {"chromium", 0, {true, TextUnit::codePoints, TextUnit::codePoints, false, true, true, false, false}},
+    // later. Its web fields have no EditableText interface. A GetAll makes
+    // it switch on its pages' accessibility, as if asked to: never sent.
+    {"chromium", 0, {true, TextUnit::codePoints, TextUnit::codePoints, false, true, true, false, false, false}},
 };
 
 std::string lowercase(std::string_view text) {

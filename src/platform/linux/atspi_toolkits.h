@@ -32,6 +32,9 @@ struct ToolkitTextRules {
   // facts is empty (no object attributes, a character count of 0) while it
   // fetches them; a moment later they are there.
   bool firstAnswersEmpty = false;
+  // Whether it answers Properties.GetAll on an accessible. Qt does not
+  // answer it at all: the call would wait out its whole timeout.
+  bool answersGetAll = false;
 };
 
 // The rules of a toolkit by its Application ToolkitName and Version.

@@ -2,7 +2,7 @@
 
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/atspi_focus_role.h"
-#include "platform/linux/deadline_clock.h"
+#include "platform/linux/moment_clock.h"
 #include "platform/linux/run_deadline.h"
 #include "platform/linux/terminal_windows.h"
 #include "platform/linux/wayland_platform.h"
@@ -31,11 +31,12 @@ constexpr int kKeyGateAttempts = 3;
 class DesktopPlatform : public Platform {
  public:
   DesktopPlatform(const std::string& argument0, std::unique_ptr<X11Display> display,
-                  std::unique_ptr<AtspiAccessibility> accessibility)
+                  std::unique_ptr<X11WindowLookup> windows, std::unique_ptr<AtspiAccessibility> accessibility)
       : display_(std::move(display)),
+        windows_(std::move(windows)),
         accessibility_(std::move(accessibility)),
         focusRole_(*accessibility_, accessibility_->bus()),
-        workspace_(*display_, [this](std::int32_t pid) { return accessibility_->applicationName(pid); }),
+        workspace_(*display_, [this](std::int32_t pid) { return accessibility_->applicationName(pid); }, windows_.get()),
         process_(argument0),
         frontSync_(*display_),
         presses_(*display_),
@@ -44,7 +45,7 @@ class DesktopPlatform : public Platform {
         keyboard_(*display_, X11Keyboard::Hooks{[this] { return frontIsTerminal(); }, [this] { return keysMayGo(); },
                                                  [this] { return frontSync_.syncFrontClient() == ClientSync::confirmed; }}),
         capsLock_(*display_),
-        clock_(runDeadline()) {}
+        clock_(*accessibility_, runDeadline()) {}
 
   AccessibilityApi& accessibility() override { return *accessibility_; }
   Workspace& workspace() override { return workspace_; }
@@ -82,6 +83,7 @@ class DesktopPlatform : public Platform {
   }
 
   std::unique_ptr<X11Display> display_;
+  std::unique_ptr<X11WindowLookup> windows_;
   std::unique_ptr<AtspiAccessibility> accessibility_;
   FocusedRoleProbe focusRole_;
   X11Workspace workspace_;
@@ -92,7 +94,7 @@ class DesktopPlatform : public Platform {
   X11Clipboard clipboard_;
   X11Keyboard keyboard_;
   X11CapsLock capsLock_;
-  DeadlineClock clock_;
+  MomentClock clock_;
 };
 
 }  // namespace
@@ -105,15 +107,16 @@ std::unique_ptr<Platform> makeDesktopPlatform(const std::string& argument0) {
   auto display = openX11Display(deadline);
   if (!display) return none::makeNonePlatform(argument0);
   display->shutDownAt(deadline);
-  X11Display* x11 = display.get();
-  WindowSystemHooks hooks{
-      [x11] { return frontWindow(*x11); },
-      [x11](std::int32_t pid) { return windowOfProcess(*x11, pid); },
-      [x11](const WindowHint& hint) { return findWindowId(*x11, hint); },
-  };
+  auto windows = std::make_unique<X11WindowLookup>(*display);
+  X11WindowLookup* lookup = windows.get();
+  WindowSystemHooks hooks;
+  hooks.frontWindow = [lookup] { return lookup->frontWindow(); };
+  hooks.windowOfProcess = [lookup](std::int32_t pid) { return lookup->windowOfProcess(pid); };
+  hooks.windowIdFor = [lookup](const WindowHint& hint) { return lookup->windowIdFor(hint); };
+  hooks.forgetMoment = [lookup] { lookup->forget(); };
   auto accessibility = AtspiAccessibility::connect(std::move(hooks));
   if (!accessibility) return none::makeNonePlatform(argument0);
-  return std::make_unique<DesktopPlatform>(argument0, std::move(display), std::move(accessibility));
+  return std::make_unique<DesktopPlatform>(argument0, std::move(display), std::move(windows), std::move(accessibility));
 }
 
 }  // namespace caretaker::platform::linux_desktop

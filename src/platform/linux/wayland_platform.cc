@@ -1,7 +1,7 @@
 #include "platform/linux/wayland_platform.h"
 
 #include "platform/linux/atspi_accessibility.h"
-#include "platform/linux/deadline_clock.h"
+#include "platform/linux/moment_clock.h"
 #include "platform/linux/run_deadline.h"
 #include "platform/linux/wayland_caps_lock.h"
 #include "platform/linux/wayland_clipboard.h"
@@ -76,7 +76,7 @@ class WaylandPlatform : public Platform {
         clipboard_(connection_.get()),
         keyboard_(connection_.get(), WaylandKeyboard::XFallback{x_ ? &x_->keyboard : nullptr,
                                                                 [this] { return focusedIsXClient(); }}),
-        clock_(runDeadline()) {}
+        clock_(*accessibility_, runDeadline()) {}
 
   AccessibilityApi& accessibility() override { return *accessibility_; }
   Workspace& workspace() override { return workspace_; }
@@ -117,7 +117,7 @@ class WaylandPlatform : public Platform {
   WaylandClipboard clipboard_;
   WaylandKeyboard keyboard_;
   WaylandCapsLock capsLock_;
-  DeadlineClock clock_;
+  MomentClock clock_;
 };
 
 }  // namespace

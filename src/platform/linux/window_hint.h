@@ -44,6 +44,9 @@ struct WindowSystemHooks {
   // a Wayland client in front it names none, and the accessibility bus's
   // active window decides then.
   bool seesEveryWindow = true;
+  // Forgets the window system's answers kept for the moment (see
+  // AtspiAccessibility::forgetMomentReads); may be empty.
+  std::function<void()> forgetMoment;
 };
 
 }  // namespace caretaker::platform::linux_desktop

@@ -23,9 +23,12 @@ X11SecureInput::X11SecureInput(X11Display& display, FocusProbe readFocus, X11Cli
 
 bool X11SecureInput::keyboardGrabbedElsewhere() {
   Display* dpy = display_.get();
-  const int status = XGrabKeyboard(dpy, DefaultRootWindow(dpy), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+  // The keyboard is frozen while the probe holds it: a key that arrives
+  // meanwhile (the user's, or one of ours still on its way through a
+  // Wayland compositor to Xwayland) is queued by the server and goes to the
+  // focused window once the grab ends, instead of to the probe.
+  const int status = XGrabKeyboard(dpy, DefaultRootWindow(dpy), False, GrabModeAsync, GrabModeSync, CurrentTime);
   if (status == GrabSuccess) {
-    // Held no longer than the round trip, so no real key press is lost.
     XUngrabKeyboard(dpy, CurrentTime);
     XFlush(dpy);
     return false;

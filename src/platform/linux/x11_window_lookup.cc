@@ -47,10 +47,51 @@ std::optional<SystemWindow> systemWindow(X11Display& display, x11::WindowId wind
 
 }  // namespace
 
+namespace {
+
+// The input focus walked up to its client window, as activeClientWindow
+// does, with the process read on the way: a client window is one with
+// _NET_WM_PID (then that is its process) or WM_STATE.
+std::optional<SystemWindow> focusedClientWindow(X11Display& display) {
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display.get(), &focus, &revert);
+  if (focus == None || focus == PointerRoot) return std::nullopt;
+  const x11::WindowId root = x11::rootWindow(display);
+  x11::WindowId window = focus;
+  // A bounded walk: trees are shallow, and a vanished window ends it.
+  for (int depth = 0; window != root && depth < 64; ++depth) {
+    if (const std::optional<std::int32_t> pid = x11::windowPid(display, window)) {
+      return systemWindow(display, window, pid);
+    }
+    if (x11::cardinalList(display, window, "WM_STATE")) {
+      return systemWindow(display, window, x11::windowProcess(display, window));
+    }
+    Window treeRoot = 0;
+    Window parent = 0;
+    Window* list = nullptr;
+    unsigned int count = 0;
+    const Status ok = XQueryTree(display.get(), window, &treeRoot, &parent, &list, &count);
+    if (list) XFree(list);
+    if (!ok || parent == 0) return std::nullopt;
+    window = parent;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<SystemWindow> frontWindow(X11Display& display) {
-  const std::optional<x11::WindowId> window = x11::activeClientWindow(display);
-  if (!window) return std::nullopt;
-  return systemWindow(display, *window, x11::windowProcess(display, *window));
+  if (std::optional<SystemWindow> focused = focusedClientWindow(display)) return focused;
+  // No client window has the input focus: the window manager's word, unless
+  // it names a window that is no client window (a manager that died leaves
+  // its last one behind).
+  const auto active = x11::cardinalList(display, x11::rootWindow(display), "_NET_ACTIVE_WINDOW");
+  if (!active || active->empty() || (*active)[0] == None) return std::nullopt;
+  const x11::WindowId window = (*active)[0];
+  if (const std::optional<std::int32_t> pid = x11::windowPid(display, window)) return systemWindow(display, window, pid);
+  if (!x11::cardinalList(display, window, "WM_STATE")) return std::nullopt;
+  return systemWindow(display, window, x11::windowProcess(display, window));
 }
 
 std::optional<SystemWindow> windowOfProcess(X11Display& display, std::int32_t pid) {
@@ -107,6 +148,28 @@ std::optional<std::uint32_t> findWindowId(X11Display& display, const WindowHint&
     candidates.push_back(std::move(candidate));
   }
   return chooseWindow(candidates, hint);
+}
+
+std::optional<SystemWindow> X11WindowLookup::frontWindow() {
+  if (!front_) front_ = linux_desktop::frontWindow(display_);
+  return *front_;
+}
+
+std::optional<SystemWindow> X11WindowLookup::windowOfProcess(std::int32_t pid) {
+  if (pid <= 0) return std::nullopt;
+  if (std::optional<SystemWindow> front = frontWindow(); front && front->pid == pid) return front;
+  const std::optional<std::uint32_t> id = findWindowId(display_, WindowHint{pid, {}, std::nullopt});
+  if (!id) return std::nullopt;
+  return systemWindow(display_, *id, pid);
+}
+
+std::optional<std::uint32_t> X11WindowLookup::windowIdFor(const WindowHint& hint) {
+  if (hint.pid <= 0) return std::nullopt;
+  if (const std::optional<SystemWindow> front = frontWindow();
+      front && front->pid == hint.pid && (hint.title.empty() || front->title == hint.title)) {
+    return front->id;
+  }
+  return findWindowId(display_, hint);
 }
 
 }  // namespace caretaker::platform::linux_desktop

@@ -25,6 +25,29 @@ std::optional<SystemWindow> windowOfProcess(X11Display& display, std::int32_t pi
 // nearest hint.extents; a single candidate is taken as it is.
 std::optional<std::uint32_t> findWindowId(X11Display& display, const WindowHint& hint);
 
+// The lookups above for one run, asking the window system once per moment:
+// the front window is read from the input focus (a few requests, however
+// many windows are open) and kept until forget(); a process's window and a
+// hint's window id are answered from it when it is that process's window,
+// and only otherwise by going through every client window.
+class X11WindowLookup {
+ public:
+  // The display outlives this object.
+  explicit X11WindowLookup(X11Display& display) : display_(display) {}
+  std::optional<SystemWindow> frontWindow();
+  std::optional<SystemWindow> windowOfProcess(std::int32_t pid);
+  // The front window when it is hint.pid's and carries hint.title (or the
+  // hint names none), else findWindowId.
+  std::optional<std::uint32_t> windowIdFor(const WindowHint& hint);
+  // The next lookup reads the window system afresh (after a pause, a write,
+  // or when a focus lookup starts an attempt).
+  void forget() { front_.reset(); }
+
+ private:
+  X11Display& display_;
+  std::optional<std::optional<SystemWindow>> front_;
+};
+
 // A client window as the choice among several sees it.
 struct WindowCandidate {
   std::uint32_t id = 0;

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
 #include "platform/linux/x11_display.h"
+#include "platform/linux/x11_window_lookup.h"
 #include "platform/workspace.h"
 
 namespace caretaker::platform::linux_desktop {
@@ -19,8 +21,9 @@ class X11Workspace : public Workspace {
  public:
   using ApplicationName = std::function<std::optional<std::u16string>(std::int32_t pid)>;
 
-  // `applicationName` may be empty; the display outlives this object.
-  X11Workspace(X11Display& display, ApplicationName applicationName);
+  // `applicationName` may be empty; the display (and `windows`, which may
+  // be null: then every question reads the window system) outlive this.
+  X11Workspace(X11Display& display, ApplicationName applicationName, X11WindowLookup* windows = nullptr);
 
   // The owner of the active window; nothing when none is active.
   std::optional<RunningApplication> frontmostApplication() override;
@@ -32,6 +35,10 @@ class X11Workspace : public Workspace {
 
   X11Display& display_;
   ApplicationName applicationName_;
+  X11WindowLookup* windows_;
+  // What a process is called stays the same while it runs: each is
+  // described once per run (which one is in front is asked every time).
+  std::map<std::int32_t, RunningApplication> described_;
 };
 
 }  // namespace caretaker::platform::linux_desktop
