@@ -19,7 +19,7 @@ seconds=${1:-60}
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 jobs=${FUZZ_JOBS:-$(nproc)}
 timeout=${FUZZ_TIMEOUT:-10}
-read -r -a targets <<<"${FUZZ_TARGETS:-run_fuzzer writer_fuzzer title_fuzzer spacing_fuzzer}"
+read -r -a targets <<<"${FUZZ_TARGETS:-run_fuzzer writer_fuzzer title_fuzzer spacing_fuzzer scene_fuzzer}"
 
 if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then
   echo "fuzz: clang is missing (Debian packages: clang libclang-rt-14-dev)" >&2

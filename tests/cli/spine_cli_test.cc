@@ -103,7 +103,7 @@ TEST(SpineCli, AMissingOrMalformedSceneIsAnUnexpectedError) {
 
 TEST(SpineCli, TheSceneIsWrittenBackWithTheRunLogged) {
   const ProcessResult r = runSim(kTrustedScene, {"permission-status"});
-  EXPECT_NE(r.sceneAfter.find("\"isProcessTrusted\": 1"), std::string::npos) << r.sceneAfter;
+  EXPECT_NE(r.sceneAfter.find("\"isProcessTrusted\":1"), std::string::npos) << r.sceneAfter;
 }
 
 TEST(SpineCli, TheProductionBinaryAnswersAsAMachineWithoutADesktop) {

@@ -1,12 +1,7 @@
 #include "platform/sim/sim_platform.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
+#include <string_view>
 
 #include "text/utf.h"
 
@@ -16,43 +11,15 @@ SimPlatform::SimPlatform(SimState state) : state_(std::move(state)) {}
 
 namespace {
 
-std::string folderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return "";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Replaces `path` with what `write` puts into a stream: a temporary file in
-// the same folder, then a rename, so that a reader never sees half a file.
-template <typename Write>
-void replaceFile(const std::string& path, Write&& write, const std::string& what) {
-  const std::string temp = path + ".tmp." + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) throw SceneError(what + ": cannot be written (" + std::strerror(errno) + ")");
-    write(out);
-    out.flush();
-    if (!out) {
-      std::remove(temp.c_str());
-      throw SceneError(what + ": cannot be written");
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    const std::string problem = std::strerror(errno);
-    std::remove(temp.c_str());
-    throw SceneError(what + ": cannot be replaced (" + problem + ")");
-  }
-}
-
 // Writes a text without unpaired surrogates as UTF-8, a slice at a time, so
 // that a value of megabytes never exists a second time as one UTF-8 string.
-void writeUtf8(std::ostream& out, std::u16string_view units) {
+void writeUtf8(const FileWriter& out, std::u16string_view units) {
   constexpr std::size_t kSlice = 1 << 16;
   while (!units.empty()) {
     std::size_t n = std::min(kSlice, units.size());
     if (n < units.size() && units[n - 1] >= 0xD800 && units[n - 1] <= 0xDBFF) --n;  // keep a pair whole
     const auto utf8 = text::utf16ToUtf8(units.substr(0, n));
-    if (utf8) out.write(utf8->data(), static_cast<std::streamsize>(utf8->size()));
+    if (utf8) out(*utf8);
     units.remove_prefix(n);
   }
 }
@@ -60,13 +27,11 @@ void writeUtf8(std::ostream& out, std::u16string_view units) {
 }  // namespace
 
 std::unique_ptr<SimPlatform> SimPlatform::load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) throw SceneError("scene file " + path + ": cannot be read (" + std::strerror(errno) + ")");
-  std::string text(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
-  in.seekg(0);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!in) throw SceneError("scene file " + path + ": cannot be read");
-  return std::make_unique<SimPlatform>(SimState::fromJson(text, "scene file " + path, folderOf(path)));
+  const std::string what = "scene file " + path;
+  auto file = std::make_unique<LockedSceneFile>(path, what);
+  auto platform = std::make_unique<SimPlatform>(SimState::fromJson(file->takeText(), what, folderOf(file->target())));
+  platform->sceneFile_ = std::move(file);
+  return platform;
 }
 
 std::unique_ptr<SimPlatform> SimPlatform::fromJson(const std::string& jsonText) {
@@ -74,13 +39,27 @@ std::unique_ptr<SimPlatform> SimPlatform::fromJson(const std::string& jsonText) 
 }
 
 void SimPlatform::save(const std::string& path) const {
+  const std::string what = "scene file " + path;
+  std::string target;
+  mode_t mode = 0;
+  if (sceneFile_ && sceneFile_->path() == path) {
+    target = sceneFile_->target();
+    mode = sceneFile_->mode();
+  } else {
+    target = resolveFileLink(path, what);
+    mode = modeForReplacing(target);
+  }
   std::vector<ValueFileWrite> valueFiles;
-  const std::string text = state_.toJson(&valueFiles).dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  // Compact: the size stays in proportion to the content at any nesting.
+  const std::string text = state_.toJson(&valueFiles).dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
   // Value files first: the scene that names them is replaced last.
   for (const auto& file : valueFiles) {
-    replaceFile(file.path, [&](std::ostream& out) { writeUtf8(out, *file.text); }, "value file " + file.path);
+    const std::string fileWhat = "value file " + file.path;
+    const std::string fileTarget = resolveFileLink(file.path, fileWhat);
+    replaceFile(fileTarget, modeForReplacing(fileTarget), fileWhat,
+                [&](const FileWriter& out) { writeUtf8(out, *file.text); });
   }
-  replaceFile(path, [&](std::ostream& out) { out << text; }, "scene file " + path);
+  replaceFile(target, mode, what, [&](const FileWriter& out) { out(text); });
 }
 
 }  // namespace caretaker::platform::sim

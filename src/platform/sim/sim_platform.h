@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/sim/scene_file.h"
 #include "platform/sim/sim_accessibility.h"
 #include "platform/sim/sim_services.h"
 #include "platform/sim/sim_state.h"
@@ -17,11 +18,14 @@ class SimPlatform : public Platform {
   explicit SimPlatform(SimState state);
 
   // Reads a scene file; raises SceneError naming the file and the problem.
+  // The platform holds the scene's lock until it is destroyed, so that no
+  // other run reads the scene before this one has written it back.
   static std::unique_ptr<SimPlatform> load(const std::string& path);
   // From scene JSON text (tests).
   static std::unique_ptr<SimPlatform> fromJson(const std::string& jsonText);
   // Writes the scene with this run's changes back: a temporary file in the
-  // same folder, then a rename. Raises SceneError.
+  // same folder, then a rename (through a link, its target is replaced). The
+  // file keeps its permissions. Raises SceneError.
   void save(const std::string& path) const;
 
   AccessibilityApi& accessibility() override { return accessibility_; }
@@ -46,6 +50,7 @@ class SimPlatform : public Platform {
   SimKeyboardEvents keyboard_{state_};
   SimHidSystem hid_{state_};
   SimClock clock_{state_};
+  std::unique_ptr<LockedSceneFile> sceneFile_;  // the lock of a loaded scene
 };
 
 }  // namespace caretaker::platform::sim

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
+#include <string_view>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-
 #include "platform/sim/heap_reserve.h"
+#include "platform/sim/scene_file.h"
 #include "text/utf.h"
 
 namespace caretaker::platform::sim {
@@ -38,14 +36,9 @@ constexpr std::size_t kLargeValueBytes = std::size_t{1} << 20;
 // megabytes is converted straight from the page cache, with no copy of its
 // bytes on the heap.
 std::u16string readTextFile(const std::string& path, const std::string& what) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw SceneError(what + ": cannot be read (" + std::strerror(errno) + ")");
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    throw SceneError(what + ": cannot be read (not a regular file)");
-  }
-  const auto size = static_cast<std::size_t>(info.st_size);
+  std::size_t size = 0;
+  mode_t mode = 0;
+  const int fd = openRegularFile(path, what, size, mode);
   if (size == 0) {
     ::close(fd);
     return {};
@@ -61,6 +54,28 @@ std::u16string readTextFile(const std::string& path, const std::string& what) {
   std::u16string text = text::utf8ToUtf16Lossy(std::string_view(static_cast<const char*>(bytes), size));
   ::munmap(bytes, size);
   return text;
+}
+
+// Whether arrays and objects in JSON text nest more than `limit` levels deep
+// (brackets inside strings do not count). Only a guard: text that is not JSON
+// is left to the parser to report.
+bool nestsDeeperThan(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
 }
 
 bool hasUnpairedSurrogate(std::u16string_view units) {
@@ -91,6 +106,16 @@ SimTextModel textModelFromJson(const json& t, const std::string& id, const std::
     m.valueAsInFile = m.value;
   } else if (t.contains("value") && t["value"].is_string()) {
     m.value = ax::shareText(toU16(t["value"]));
+  } else if (t.contains("value") && t["value"].is_object() && t["value"].contains("utf16") &&
+             t["value"]["utf16"].is_array()) {
+    // The form a value that is not valid Unicode is written back in.
+    std::u16string units;
+    for (const auto& u : t["value"]["utf16"]) {
+      if (!u.is_number_integer() || u.get<std::int64_t>() < 0 || u.get<std::int64_t>() > 0xFFFF)
+        throw SceneError(origin + ": element " + id + ": utf16 must list UTF-16 code units");
+      units.push_back(static_cast<char16_t>(u.get<std::int64_t>()));
+    }
+    m.value = ax::shareText(std::move(units));
   }
   if (t.contains("selection")) m.selection = rangeFromJson(t["selection"]);
   if (t.contains("selectedTextWrite")) m.selectedTextWrite = t["selectedTextWrite"];
@@ -119,9 +144,13 @@ json fromU16(const std::u16string& text) {
 SimState SimState::fromJson(const std::string& jsonText, const std::string& origin, const std::string& folder) {
   SimState s;
   s.folder = folder;
+  // Copying, writing and comparing a JSON value recurse once per level:
+  // deeper nesting would run out of stack instead of failing.
+  if (nestsDeeperThan(jsonText, kMaxSceneNesting))
+    throw SceneError(origin + ": nested deeper than " + std::to_string(kMaxSceneNesting) + " levels");
   try {
     s.scene = json::parse(jsonText);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a number out of range is not a parse_error
     throw SceneError(origin + ": not valid JSON (" + std::string(e.what()) + ")");
   }
   if (!s.scene.is_object()) throw SceneError(origin + ": the scene must be a JSON object");

@@ -15,6 +15,9 @@ namespace caretaker::platform::sim {
 
 using nlohmann::json;
 
+// How deeply arrays and objects may nest in a scene.
+inline constexpr std::size_t kMaxSceneNesting = 512;
+
 // A failure to load or save a scene; its message names the file and the problem.
 class SceneError : public std::runtime_error {
  public:
