@@ -232,9 +232,10 @@ std::optional<std::vector<std::string>> MessageReader::strings() {
   return out;
 }
 
-std::optional<std::map<std::string, std::string>> MessageReader::stringMap() {
+template <typename Value, typename ReadValue>
+std::optional<std::map<std::string, Value>> MessageReader::dictionary(ReadValue readValue) {
   if (!expect(DBUS_TYPE_ARRAY)) return std::nullopt;
-  std::map<std::string, std::string> out;
+  std::map<std::string, Value> out;
   DBusMessageIter sub;
   dbus_message_iter_recurse(&iter_, &sub);
   while (dbus_message_iter_get_arg_type(&sub) == DBUS_TYPE_DICT_ENTRY) {
@@ -242,13 +243,17 @@ std::optional<std::map<std::string, std::string>> MessageReader::stringMap() {
     dbus_message_iter_recurse(&sub, &entry);
     MessageReader inner(entry);
     auto key = inner.str();
-    auto value = inner.str();
+    auto value = readValue(inner);
     if (!key || !value) return ok_ = false, std::nullopt;
     out.emplace(std::move(*key), std::move(*value));
     dbus_message_iter_next(&sub);
   }
   if (dbus_message_iter_get_arg_type(&sub) != DBUS_TYPE_INVALID) return ok_ = false, std::nullopt;
   return out;
+}
+
+std::optional<std::map<std::string, std::string>> MessageReader::stringMap() {
+  return dictionary<std::string>([](MessageReader& entry) { return entry.str(); });
 }
 
 std::optional<std::vector<std::int32_t>> MessageReader::i32Struct() {
@@ -274,22 +279,7 @@ std::optional<MessageReader> MessageReader::variant() {
 }
 
 std::optional<std::map<std::string, MessageReader>> MessageReader::variantMap() {
-  if (!expect(DBUS_TYPE_ARRAY)) return std::nullopt;
-  std::map<std::string, MessageReader> out;
-  DBusMessageIter sub;
-  dbus_message_iter_recurse(&iter_, &sub);
-  while (dbus_message_iter_get_arg_type(&sub) == DBUS_TYPE_DICT_ENTRY) {
-    DBusMessageIter entry;
-    dbus_message_iter_recurse(&sub, &entry);
-    MessageReader inner(entry);
-    auto key = inner.str();
-    auto value = inner.variant();
-    if (!key || !value) return ok_ = false, std::nullopt;
-    out.emplace(std::move(*key), std::move(*value));
-    dbus_message_iter_next(&sub);
-  }
-  if (dbus_message_iter_get_arg_type(&sub) != DBUS_TYPE_INVALID) return ok_ = false, std::nullopt;
-  return out;
+  return dictionary<MessageReader>([](MessageReader& entry) { return entry.variant(); });
 }
 
 }  // namespace caretaker::platform::linux_desktop

@@ -90,6 +90,10 @@ class MessageReader {
 
  private:
   bool expect(int type);
+  // An array of dict entries with string keys, each value read by
+  // `readValue` from the entry's reader.
+  template <typename Value, typename ReadValue>
+  std::optional<std::map<std::string, Value>> dictionary(ReadValue readValue);
   DBusMessageIter iter_{};
   bool ok_ = false;
   bool started_ = false;

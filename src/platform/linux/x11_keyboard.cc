@@ -79,27 +79,22 @@ bool X11Keyboard::post(KeyEvent& event, std::int32_t) {
   auto* key = dynamic_cast<X11KeyEvent*>(&event);
   if (!key) return false;
   Display* dpy = display_.get();
+  const auto send = [&](bool down) {
+    return !key->units.empty() ? postUnicode(key->units, down) : postChord(key->keyCode, key->flags, down);
+  };
   if (!key->down) {
-    if (!key->units.empty()) {
-      postUnicode(key->units, false);
-    } else {
-      postChord(key->keyCode, key->flags, false);
-    }
+    send(false);
     restoreHeldModifiers();
     XSync(dpy, False);
     return true;
   }
   if (!clearHeldModifiers()) return false;
   gatePending_ = true;
-  const bool sent = !key->units.empty() ? postUnicode(key->units, true) : postChord(key->keyCode, key->flags, true);
+  const bool sent = send(true);
   gatePending_ = false;
   if (!sent) {
     // Whatever part went down comes up again before the modifiers return.
-    if (!key->units.empty()) {
-      postUnicode(key->units, false);
-    } else {
-      postChord(key->keyCode, key->flags, false);
-    }
+    send(false);
     restoreHeldModifiers();
   }
   XSync(dpy, False);
