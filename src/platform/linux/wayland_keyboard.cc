@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/linux/wayland_connection.h"
+#include "platform/linux/key_event_record.h"
 #include "platform/linux/x11_key_map.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
@@ -22,20 +23,6 @@ constexpr std::uint32_t kKeyPressed = 1;
 constexpr int kKeyboardSetupTimeoutMs = 1000;
 // Before a keymap replaces the one the last keys were sent with.
 constexpr long kRemapSettleNanos = 50'000'000;
-
-class WaylandEventSource : public EventSource {};
-
-class WaylandKeyEvent : public KeyEvent {
- public:
-  WaylandKeyEvent(std::uint16_t keyCode, bool down) : keyCode(keyCode), down(down) {}
-  void setFlags(std::uint64_t value) override { flags = value; }
-  void setUnicodeString(std::u16string_view value) override { units.assign(value); }
-
-  std::uint16_t keyCode;
-  bool down;
-  std::uint64_t flags = 0;
-  std::u16string units;
-};
 
 // The keymap travels as a file the compositor maps.
 int keymapFile(const std::string& text) {
@@ -129,7 +116,7 @@ bool WaylandKeyboard::ensureKeyboard() {
 
 std::unique_ptr<EventSource> WaylandKeyboard::createEventSource(EventSourceState state) {
   useX_ = false;
-  if (ensureKeyboard()) return std::make_unique<WaylandEventSource>();
+  if (ensureKeyboard()) return std::make_unique<KeyEventSource>();
   if (!keyboard_ && x_.keyboard && x_.focusedIsXClient && x_.focusedIsXClient()) {
     useX_ = true;
     return x_.keyboard->createEventSource(state);
@@ -141,12 +128,12 @@ std::unique_ptr<KeyEvent> WaylandKeyboard::createKeyboardEvent(const EventSource
                                                                bool keyDown) {
   if (useX_) return x_.keyboard->createKeyboardEvent(source, keyCode, keyDown);
   if (!keysymForVirtualKey(keyCode)) return nullptr;
-  return std::make_unique<WaylandKeyEvent>(keyCode, keyDown);
+  return std::make_unique<KeyEventRecord>(keyCode, keyDown);
 }
 
 bool WaylandKeyboard::post(KeyEvent& event, std::int32_t tap) {
   if (useX_) return x_.keyboard->post(event, tap);
-  auto* key = dynamic_cast<WaylandKeyEvent*>(&event);
+  auto* key = dynamic_cast<KeyEventRecord*>(&event);
   if (!key || !keyboard_) return false;
   if (!key->units.empty()) {
     postUnicode(key->units, key->down);

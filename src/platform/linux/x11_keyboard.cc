@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/key_event_record.h"
 #include "platform/linux/x11_key_map.h"
 
 namespace caretaker::platform::linux_desktop {
@@ -26,20 +27,6 @@ constexpr std::size_t kMaxSpares = 16;
 constexpr long kRestoreGraceNanos = 40'000'000;
 // The virtual key of the paste shortcut (V).
 constexpr std::uint16_t kPasteKeyCode = 9;
-
-class X11EventSource : public EventSource {};
-
-class X11KeyEvent : public KeyEvent {
- public:
-  X11KeyEvent(std::uint16_t keyCode, bool down) : keyCode(keyCode), down(down) {}
-  void setFlags(std::uint64_t value) override { flags = value; }
-  void setUnicodeString(std::u16string_view value) override { units.assign(value); }
-
-  std::uint16_t keyCode;
-  bool down;
-  std::uint64_t flags = 0;
-  std::u16string units;
-};
 
 void pause(long nanos) {
   timespec duration{0, nanos};
@@ -67,16 +54,16 @@ std::unique_ptr<EventSource> X11Keyboard::createEventSource(EventSourceState) {
   int major = 0;
   int minor = 0;
   if (!XTestQueryExtension(display_.get(), &event, &error, &major, &minor)) return nullptr;
-  return std::make_unique<X11EventSource>();
+  return std::make_unique<KeyEventSource>();
 }
 
 std::unique_ptr<KeyEvent> X11Keyboard::createKeyboardEvent(const EventSource&, std::uint16_t keyCode, bool keyDown) {
   if (!keysymForVirtualKey(keyCode)) return nullptr;
-  return std::make_unique<X11KeyEvent>(keyCode, keyDown);
+  return std::make_unique<KeyEventRecord>(keyCode, keyDown);
 }
 
 bool X11Keyboard::post(KeyEvent& event, std::int32_t) {
-  auto* key = dynamic_cast<X11KeyEvent*>(&event);
+  auto* key = dynamic_cast<KeyEventRecord*>(&event);
   if (!key) return false;
   Display* dpy = display_.get();
   const auto send = [&](bool down) {
