@@ -10,6 +10,7 @@
 
 #include "cli/output_sink.h"
 #include "cli/run.h"
+#include "cli/standard_input.h"
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/desktop_platform.h"
 
@@ -17,10 +18,11 @@ int main(int argc, char** argv) {
   using namespace caretaker;
   std::vector<std::string> arguments(argv, argv + argc);
   arguments[0] = "caretaker";
+  const auto standardInput = cli::takeStandardInputPayload(arguments);
   auto platform = platform::linux_desktop::makeDesktopPlatform(argv[0]);
   auto* atspi = dynamic_cast<platform::linux_desktop::AtspiAccessibility*>(&platform->accessibility());
   cli::StringSink out;
-  cli::run(arguments, cli::readAllStandardInput, out, *platform);
+  cli::run(arguments, standardInput, out, *platform);
   std::fputs(out.text.c_str(), stdout);
   if (atspi == nullptr) {
     std::fputs("roundTrips=unavailable (no accessibility bus)\n", stderr);

@@ -55,6 +55,9 @@ run::CommandResponse elementCommand(run::RunContext& context, const std::string&
   const run::ResolvedInsertionTarget resolution = focus::resolveInsertionTarget(context, focused);
   const ax::Element& element = resolution.element;
   const run::TargetInfo target = focus::describeElement(context, element);
+  // An application that stopped answering leaves blanks where its answers
+  // should be: not a changed target, only one that could not be found out.
+  focus::requireAnsweredReads(context);
 
   if (auto mismatch = focus::validateExpectedTarget(payload.expectedTarget, target)) {
     run::CommandResponse r = context.makeFailure(permission, *mismatch, "Focused element changed since the previous operation.", "");
@@ -65,6 +68,7 @@ run::CommandResponse elementCommand(run::RunContext& context, const std::string&
 
   if (command == "get-focused-element" || command == "describe-focused-element") {
     const auto value = context.access.strictStringAttribute(element, "AXValue");
+    focus::requireAnsweredReads(context);
     run::CommandResponse r = context.makeResponse(true, permission);
     r.usedMethod = "ax-inspect";
     r.targetInfo = target;

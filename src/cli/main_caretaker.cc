@@ -5,6 +5,7 @@
 
 #include "cli/program_information.h"
 #include "cli/run.h"
+#include "cli/standard_input.h"
 #include "cli/standard_streams.h"
 #include "platform/production_platform.h"
 
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
   caretaker::cli::FdSink out(1);
   if (caretaker::cli::answerInformationRequest(arguments, {"caretaker", ""}, out)) return 0;
+  // A payload on standard input is taken first: the run's time on the desktop
+  // starts with the platform.
+  const auto standardInput = caretaker::cli::takeStandardInputPayload(arguments);
   auto platform = caretaker::platform::makeProductionPlatform(argc > 0 ? argv[0] : "");
-  return caretaker::cli::run(arguments, caretaker::cli::readAllStandardInput, out, *platform);
+  return caretaker::cli::run(arguments, standardInput, out, *platform);
 }

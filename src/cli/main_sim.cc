@@ -5,6 +5,7 @@
 
 #include "cli/program_information.h"
 #include "cli/run.h"
+#include "cli/standard_input.h"
 #include "cli/standard_streams.h"
 #include "platform/none/none_platform.h"
 #include "platform/sim/sim_platform.h"
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
   constexpr caretaker::cli::ProgramDescription kSim{
       "caretaker-sim", "The simulated desktop is the scene file named by CARETAKER_SCENE.\n"};
   if (caretaker::cli::answerInformationRequest(arguments, kSim, out)) return 0;
+  // A payload on standard input is taken before the scene is locked.
+  const auto standardInput = caretaker::cli::takeStandardInputPayload(arguments);
   const char* scene = std::getenv("CARETAKER_SCENE");
   std::unique_ptr<caretaker::platform::sim::SimPlatform> platform;
   try {
@@ -35,7 +38,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   caretaker::cli::StringSink line;
-  caretaker::cli::run(arguments, caretaker::cli::readAllStandardInput, line, *platform);
+  caretaker::cli::run(arguments, standardInput, line, *platform);
   try {
     platform->save(scene);
   } catch (const std::exception& e) {

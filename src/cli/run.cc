@@ -1,8 +1,5 @@
 #include "cli/run.h"
 
-#include <cerrno>
-#include <unistd.h>
-
 #include "cli/dispatcher.h"
 #include "cli/payload_intake.h"
 #include "cli/response_writer.h"
@@ -46,22 +43,6 @@ int run(const std::vector<std::string>& arguments, const std::function<std::stri
 void writeStartupFailure(const std::string& message, OutputSink& out, platform::Platform& standIn) {
   run::RunContext context(standIn);
   writeResponse(failureResponse(context, "unexpected_error", message), out, [&] { return context.permissionStatus(); });
-}
-
-std::string readAllStandardInput() {
-  std::string data;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n > 0) {
-      data.append(buffer, static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
-    }
-  }
-  return data;
 }
 
 }  // namespace caretaker::cli

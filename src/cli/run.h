@@ -18,7 +18,4 @@ int run(const std::vector<std::string>& arguments, const std::function<std::stri
 // not be set up), using a stand-in platform for the identity.
 void writeStartupFailure(const std::string& message, OutputSink& out, platform::Platform& standIn);
 
-// Standard input read to its end.
-std::string readAllStandardInput();
-
 }  // namespace caretaker::cli

@@ -5,8 +5,6 @@
 namespace caretaker::focus {
 namespace {
 
-constexpr const char* kNoFocusedElement = "No focused UI element.";
-
 template <std::size_t N>
 std::vector<double> delayList(const std::array<double, N>& delays) {
   return std::vector<double>(delays.begin(), delays.end());
@@ -17,6 +15,10 @@ bool manualAccessibilityIsOn(run::RunContext& context, const ax::Element& applic
 }
 
 }  // namespace
+
+void requireAnsweredReads(const run::RunContext& context) {
+  if (context.callsWentUnanswered()) throw run::HelperError::invalidArguments(kNoFocusedElementMessage);
+}
 
 ax::Element lookupFocusedElement(run::RunContext& context, const std::vector<double>& retryDelays) {
   platform::AccessibilityApi& api = context.platform.accessibility();
@@ -64,7 +66,7 @@ ax::Element getFocusedElement(run::RunContext& context, bool singleLookup) {
   }
 
   const auto frontmost = context.platform.workspace().frontmostApplication();
-  if (!frontmost) throw run::HelperError::invalidArguments(kNoFocusedElement);
+  if (!frontmost) throw run::HelperError::invalidArguments(kNoFocusedElementMessage);
   const std::string status = requestManualAccessibility(context, frontmost->pid);
   state.manualAccessibility = status;
   if (status == "set" && !singleLookup) {
@@ -73,7 +75,7 @@ ax::Element getFocusedElement(run::RunContext& context, bool singleLookup) {
       return focused;
     }
   }
-  throw run::HelperError::invalidArguments(kNoFocusedElement);
+  throw run::HelperError::invalidArguments(kNoFocusedElementMessage);
 }
 
 }  // namespace caretaker::focus

@@ -17,6 +17,15 @@ namespace caretaker::focus {
 // The attribute that asks an application to build its accessibility tree.
 inline constexpr std::string_view kManualAccessibilityAttribute = "AXManualAccessibility";
 
+// The failure of a focus step: nothing has the focus, or what has it could
+// not be found out because the application stopped answering.
+inline constexpr const char* kNoFocusedElementMessage = "No focused UI element.";
+
+// Raises that failure when a call of the run went unanswered: reads that
+// failed since then say nothing about the target, so no decision (a changed
+// target, a field that is not editable) may be drawn from them.
+void requireAnsweredReads(const run::RunContext& context);
+
 // Pause before each attempt, in seconds; the first entry is never waited, so
 // the first attempt always starts at once.
 inline constexpr std::array<double, 3> kFullLookupDelays{0.0, 0.04, 0.12};

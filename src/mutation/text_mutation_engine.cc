@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "focus/element_description.h"
+#include "focus/focused_element_lookup.h"
 #include "mutation/classification.h"
 #include "mutation/command_details.h"
 #include "mutation/post_mutation_verification.h"
@@ -162,10 +163,12 @@ SelectedTextInsertion insertViaSelectedText(run::RunContext& context, const ax::
     lastRead = context.access.strictSharedStringAttribute(element, "AXValue");
     if (lastRead && text::canonicallyEqual(**lastRead, expectedValue)) return SelectedTextInsertion::applied;
   }
-  // A refusal is believed only when the value is visibly untouched; an
-  // accepted write, an unreadable value or a changed one may still hold the
-  // text, and writing again could insert it twice.
-  if (written != ax::kAXErrorSuccess && lastRead && text::canonicallyEqual(**lastRead, originalValue)) {
+  // A refusal is believed only when the value is visibly untouched and the
+  // application answered every call; an accepted write, an unanswered one, an
+  // unreadable value or a changed one may still hold the text, and writing
+  // again could insert it twice.
+  if (written != ax::kAXErrorSuccess && !context.callsWentUnanswered() && lastRead &&
+      text::canonicallyEqual(**lastRead, originalValue)) {
     return SelectedTextInsertion::notWritten;
   }
   return SelectedTextInsertion::sentUnverified;
@@ -176,6 +179,9 @@ run::CommandResponse mutateTextResponse(run::RunContext& context, const ax::Elem
                                         const std::optional<RangePayload>& requestedRange, bool applySpacingPolicy,
                                         const run::ResolvedInsertionTarget* resolution) {
   const std::optional<ax::SharedText> currentValue = context.access.strictSharedStringAttribute(element, "AXValue");
+  // Nothing is written yet: a value that went unanswered is no reason to
+  // refuse the field, and no base to write on.
+  focus::requireAnsweredReads(context);
   const bool cautious = isCautiousEditorTarget(targetInfo);
   const std::optional<RangePayload> activeRange = requestedRange ? requestedRange : targetInfo.selectionRange;
 

@@ -56,6 +56,11 @@ class AccessibilityApi {
   // Looks up the private window-number accessor. Called at most once per
   // process (callers cache the answer, none included).
   virtual const WindowNumberAccessor* lookupWindowNumberAccessor() = 0;
+  // Whether a call of this run went unanswered: an application did not reply
+  // in time, or the run's time was up before it could be asked. From then on
+  // a failed read says that nothing could be read, not what the application
+  // holds. False where every call answers.
+  virtual bool callsWentUnanswered() const { return false; }
 };
 
 }  // namespace caretaker::platform

@@ -26,6 +26,10 @@ struct RunContext {
   ax::AttributeAccess access;
   ax::WindowIdentity windows;
 
+  // Whether a call of this run went unanswered: what failed to read since then
+  // is unknown, not absent.
+  bool callsWentUnanswered() const { return platform.accessibility().callsWentUnanswered(); }
+
   // "granted" when the process is trusted for accessibility now, else "denied".
   std::string permissionStatus() { return platform.accessibility().isProcessTrusted() ? "granted" : "denied"; }
 

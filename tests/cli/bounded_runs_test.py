@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Every run ends with one line and status 0 within its bound, whatever the
 surroundings do: a display socket that accepts and never answers, standard
-output closed, standard output a pipe nobody reads.
+output closed, standard output a pipe nobody reads, a payload on standard
+input that never ends or never stops coming.
 
     bounded_runs_test.py <caretaker> <caretaker-sim>
 
@@ -212,6 +213,47 @@ def broken_stdout(caretaker, sim):
             check(err == b"", f"{name} writing to a pipe nobody reads wrote to stderr {err[:200]!r}")
 
 
+def endless_standard_input(caretaker, sim):
+    """"--payload-stdin" with a caller that keeps the pipe open, or with input
+    that never ends (/dev/zero): the run stops waiting, answers
+    "invalid_json" and writes nothing to the scene."""
+    for binary, name in ((caretaker, "caretaker"), (sim, "caretaker-sim")):
+        with tempfile.TemporaryDirectory() as folder:
+            scene = os.path.join(folder, "scene.json")
+            with open(scene, "w", encoding="utf-8") as handle:
+                json.dump({"trusted": True}, handle)
+            environment = quiet_environment(CARETAKER_SCENE=scene)
+            for source in ("held open", "endless"):
+                what = f"{name} with standard input {source}"
+                started = time.monotonic()
+                stdin = subprocess.PIPE if source == "held open" else open("/dev/zero", "rb")
+                process = subprocess.Popen([binary, "write-pasteboard", "--payload-stdin"], stdin=stdin,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment)
+                if source == "held open":
+                    process.stdin.write(b'{"text":"never finished')
+                    process.stdin.flush()
+                try:
+                    out, err = process.stdout.read(), process.stderr.read()
+                    process.wait(timeout=KILL_AFTER_SECONDS)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    out, err = b"", b""
+                seconds = time.monotonic() - started
+                if source == "held open":
+                    process.stdin.close()
+                else:
+                    stdin.close()
+                check(process.returncode == 0, f"{what}: exit status {process.returncode}")
+                check(seconds <= BOUND_SECONDS, f"{what}: took {seconds:.2f} s")
+                check(err == b"", f"{what}: wrote to stderr {err[:200]!r}")
+                response = one_line(out)
+                check(response is not None and response.get("reason") == "invalid_json",
+                      f"{what}: answered {out[:300]!r}")
+                check(b"never finished" not in out, f"{what}: the payload's words are in the answer")
+            with open(scene, encoding="utf-8") as handle:
+                check("never finished" not in handle.read(), f"{name}: the payload reached the scene")
+
+
 def main(argv):
     if len(argv) != 3:
         print(__doc__, file=sys.stderr)
@@ -220,6 +262,7 @@ def main(argv):
     silent_display(caretaker)
     closed_stdout(caretaker, sim)
     broken_stdout(caretaker, sim)
+    endless_standard_input(caretaker, sim)
     if FAILURES:
         print(f"{len(FAILURES)} failure(s)")
         return 1

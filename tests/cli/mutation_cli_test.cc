@@ -138,6 +138,59 @@ TEST(MutationCli, GetFocusedElementReadsBackAnInsert) {
   EXPECT_EQ(r.exitStatus, 0);
 }
 
+// An application that stops answering mid-run (error -25204) leaves blanks in
+// what the helper reads. Those blanks must not be taken for a changed, a
+// non-editable or an empty target: the run answers that it could not find
+// out what has the focus, and writes nothing. An application that answers
+// "no value" (-25212) is still believed.
+TEST(MutationCli, AnApplicationThatStopsAnsweringIsNotJudgedByItsBlanks) {
+  const std::string expected =
+      R"({"expectedTarget":{"fingerprint":"501|com.apple.TextEdit|AXTextField||||Untitled","pid":501,)"
+      R"("bundleIdentifier":"com.apple.TextEdit","windowId":77}})";
+  const auto settableError = [](const std::string& attribute, int code) {
+    return [attribute, code](json& s) { fieldOf(s)["settableErrors"][attribute] = code; };
+  };
+  const auto fieldError = [](const std::string& attribute, int code) {
+    return [attribute, code](json& s) { fieldOf(s)["errors"][attribute] = code; };
+  };
+  struct Case {
+    const char* name;
+    SceneTweak tweak;
+    std::string command;
+    std::string payload;
+    std::string reason;  // empty: success
+  };
+  const std::string withExpectedTarget = R"({"text":"x",)" + expected.substr(1);
+  const std::vector<Case> cases = {
+      {"role unanswered, expected target given", fieldError("AXRole", -25204), "insert-text", withExpectedTarget,
+       "invalid_arguments"},
+      {"role really missing: a changed target", fieldError("AXRole", -25212), "insert-text", withExpectedTarget,
+       "target_changed"},
+      {"value settability unanswered", settableError("AXValue", -25204), "insert-text", R"({"text":"x"})",
+       "invalid_arguments"},
+      {"value settability refused: not settable", settableError("AXValue", -25205), "insert-text",
+       R"({"text":"x"})", "value_not_settable"},
+      {"window unanswered while describing", fieldError("AXWindow", -25204), "describe-focused-element", "",
+       "invalid_arguments"},
+      {"window really missing while describing", fieldError("AXWindow", -25212), "describe-focused-element", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments{c.command};
+    if (!c.payload.empty()) arguments.push_back(c.payload);
+    const ProcessResult r = runSim(singleLineField("Hi", json::array({2, 0}), {c.tweak}).dump(), arguments);
+    const json answer = json::parse(r.out);
+    EXPECT_EQ(answer["success"], c.reason.empty());
+    if (c.reason.empty()) continue;
+    EXPECT_EQ(answer["reason"], c.reason);
+    if (c.reason == "invalid_arguments") {
+      EXPECT_EQ(answer["message"], "No focused UI element.");
+      EXPECT_EQ(answer["focusDiscovery"], "ax_focus");
+    }
+    EXPECT_EQ(json::parse(r.sceneAfter)["elements"]["field"]["text"]["value"], "Hi");
+  }
+}
+
 // A scene folder whose field keeps its value in a file of its own.
 class ValueFileScene : public ::testing::Test {
  protected:

@@ -166,6 +166,15 @@ def slow_application(ctx):
                message="No focused UI element.")
     # The entry opens with its text selected: an insertion replaces it.
     inserted = answers[1][1]
+    # Out of time, the insert fails as a focus step that could not finish or
+    # as a write that was sent and not confirmed; the field never changed, so
+    # no answer may say it did, or that it cannot take text.
+    if not inserted.get("success"):
+        check(inserted.get("reason") in ("invalid_arguments", "selected_text_sent_unverified",
+                                         "post_value_unverified", "value_set_failed"),
+              f"insert-text against a slow application answered {inserted}")
+        if inserted.get("reason") == "invalid_arguments":
+            check(inserted.get("message") == "No focused UI element.", f"insert-text answered {inserted}")
     try:
         wait_until("the application to finish what it was sent", lambda: app.field()["text"] in ("slow", "more"),
                    timeout=10)

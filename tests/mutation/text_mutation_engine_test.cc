@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mutation/field_scenes.h"
+#include "run/helper_error.h"
 
 namespace caretaker::mutation {
 namespace {
@@ -156,6 +157,20 @@ TEST(TextMutationEngine, ValueOfAnotherKindCountsAsNoStringValue) {
   ASSERT_TRUE(r.details.has_value());
   EXPECT_FALSE(r.details->targetCapabilities.hasStringValue);
   EXPECT_EQ(r.details->targetCapabilities.deliveryBucket, "editable_unstable");
+}
+
+TEST(TextMutationEngine, AValueThatWentUnansweredIsNoReasonToRefuseAndNoBaseToWriteOn) {
+  FieldRun f(singleLineField("Hi", json::array({2, 0})));
+  f.scriptValueReads({{{"error", -25204}}});
+  try {
+    runRequest(f, insertText(u"x"));
+    ADD_FAILURE() << "the run went on after an unanswered read";
+  } catch (const run::HelperError& e) {
+    EXPECT_EQ(e.kind(), run::HelperError::Kind::invalidArguments);
+    EXPECT_STREQ(e.what(), "No focused UI element.");
+  }
+  EXPECT_TRUE(f.writtenAttributes().empty());
+  EXPECT_EQ(f.fieldAfter()["value"], "Hi");
 }
 
 TEST(TextMutationEngine, RefusesMultiLineFieldsAfterSpacingWithoutWriting) {
@@ -420,6 +435,9 @@ TEST(TextMutationEngine, SelectedTextStrategyOutcomes) {
       {"rejected, value unchanged: the value is written",
        singleLineField("Hi", hiCaret, {selectedTextWrite({{"reject", -25200}})}), insertText(u"hello"), true,
        std::nullopt, value, {"AXSelectedText", "AXValue", "AXSelectedTextRange"}, readBackPauses, "Hi hello "},
+      {"unanswered, value unchanged: it may still land, no second write",
+       singleLineField("Hi", hiCaret, {selectedTextWrite({{"reject", -25204}})}), insertText(u"hello"), false, sent,
+       selectedText, {"AXSelectedText"}, readBackPauses, "Hi"},
       {"rejected, value changed: no second write",
        singleLineField("Hi", hiCaret, {selectedTextWrite({{"reject", -25200}, {"valueBecomes", "Hi hel"}})}),
        insertText(u"hello"), false, sent, selectedText, {"AXSelectedText"}, readBackPauses, "Hi hel"},

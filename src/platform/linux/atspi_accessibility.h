@@ -54,6 +54,7 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   ax::AXError getPid(const ax::Element& element, std::int32_t& pid) override;
   std::optional<ax::Value> createRangeValue(RangePayload range) override;
   const WindowNumberAccessor* lookupWindowNumberAccessor() override;
+  bool callsWentUnanswered() const override { return bus_->wentUnanswered(); }
 
  private:
   AtspiAccessibility(std::unique_ptr<DbusLink> bus, std::unique_ptr<DbusLink> session, WindowSystemHooks hooks);

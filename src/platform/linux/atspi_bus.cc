@@ -124,11 +124,13 @@ CallResult DbusLink::call(Message request) {
   const char* destination = dbus_message_get_destination(request.get());
   const std::string target = destination ? destination : "";
   if (isDead(target) || !dbus_connection_get_is_connected(connection_)) {
+    unanswered_ = true;
     result.error = ax::kAXErrorCannotComplete;
     return result;
   }
   const int waitMs = callWaitMs();
   if (waitMs <= 0) {
+    unanswered_ = true;
     result.error = ax::kAXErrorCannotComplete;
     return result;
   }
@@ -143,7 +145,12 @@ CallResult DbusLink::call(Message request) {
   result.errorName = error.name ? error.name : DBUS_ERROR_FAILED;
   dbus_error_free(&error);
   result.error = errorCodeForDbusError(result.errorName);
-  if (isTimeoutError(result.errorName)) dead_.insert(target);
+  if (isTimeoutError(result.errorName)) {
+    dead_.insert(target);
+    unanswered_ = true;
+  } else if (result.errorName == DBUS_ERROR_DISCONNECTED) {
+    unanswered_ = true;
+  }
   return result;
 }
 

@@ -65,6 +65,10 @@ class DbusLink {
   CallResult call(Message request);
   // Whether the bus name has timed out before (its calls fail at once).
   bool isDead(const std::string& busName) const { return dead_.count(busName) != 0; }
+  // Whether a call went without an answer: it timed out, the run's time was
+  // up before it could be sent, its peer had timed out before, or the
+  // connection was gone.
+  bool wentUnanswered() const { return unanswered_; }
   // The process id behind a bus name, asked of the bus daemon; cached.
   std::optional<std::int32_t> pidOf(const std::string& busName);
   // Reads a property (org.freedesktop.DBus.Properties.Get); the reply holds
@@ -80,6 +84,7 @@ class DbusLink {
   std::set<std::string> dead_;
   std::map<std::string, std::int32_t> pids_;
   int roundTrips_ = 0;
+  bool unanswered_ = false;
 };
 
 }  // namespace caretaker::platform::linux_desktop

@@ -30,6 +30,7 @@ class MacAccessibility : public AccessibilityApi {
   ax::AXError getPid(const ax::Element& element, std::int32_t& pid) override;
   std::optional<ax::Value> createRangeValue(RangePayload range) override;
   const WindowNumberAccessor* lookupWindowNumberAccessor() override;
+  bool callsWentUnanswered() const override { return responsiveness_.wentUnanswered(); }
 
  private:
   template <typename Call>

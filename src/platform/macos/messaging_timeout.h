@@ -22,15 +22,22 @@ class ApplicationResponsiveness {
   // run (then it fails at once with kAXErrorCannotComplete).
   template <typename Call>
   AXError message(Call&& call) {
-    if (stoppedAnswering_) return kAXErrorCannotComplete;
+    if (stoppedAnswering_) {
+      unanswered_ = true;
+      return kAXErrorCannotComplete;
+    }
     const std::int64_t start = clock_.nowNanoseconds();
     const AXError result = call();
+    if (result == kAXErrorCannotComplete) unanswered_ = true;
     if (result == kAXErrorCannotComplete &&
         static_cast<double>(clock_.nowNanoseconds() - start) >= kTimedOutShare * kMessagingTimeoutSeconds * 1e9) {
       stoppedAnswering_ = true;
     }
     return result;
   }
+  // Whether a call of this run could not complete: the application did not
+  // answer it, whether or not it stopped answering altogether.
+  bool wentUnanswered() const { return unanswered_; }
 
  private:
   // A call that failed after this share of the timeout ran into it.
@@ -38,6 +45,7 @@ class ApplicationResponsiveness {
 
   MachClock clock_;
   bool stoppedAnswering_ = false;
+  bool unanswered_ = false;
 };
 
 }  // namespace caretaker::platform::macos

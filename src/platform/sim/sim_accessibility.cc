@@ -129,9 +129,19 @@ AXError SimAccessibility::valueFromScene(const json& v, std::optional<Value>& ou
   return ax::kAXErrorFailure;
 }
 
+AXError SimAccessibility::noted(AXError result) {
+  if (result == ax::kAXErrorCannotComplete) unanswered_ = true;
+  return result;
+}
+
 AXError SimAccessibility::copyAttributeValue(const ax::Element& element, std::string_view attribute,
                                              std::optional<Value>& out) {
   state_.countCall("copyAttributeValue");
+  return noted(readAttribute(element, attribute, out));
+}
+
+AXError SimAccessibility::readAttribute(const ax::Element& element, std::string_view attribute,
+                                        std::optional<Value>& out) {
   out.reset();
   SimElement* e = state_.element(elementId(element));
   if (!e) return ax::kAXErrorInvalidUIElement;
@@ -258,7 +268,7 @@ AXError SimAccessibility::setAttributeValue(const ax::Element& element, std::str
   if (value.kind == Value::Kind::string) logged = json{{"stringLength", value.text().size()}};
   state_.writes.push_back(
       json{{"element", elementId(element)}, {"attribute", std::string(attribute)}, {"value", logged}, {"result", result}});
-  return result;
+  return noted(result);
 }
 
 AXError SimAccessibility::isAttributeSettable(const ax::Element& element, std::string_view attribute,
@@ -267,7 +277,7 @@ AXError SimAccessibility::isAttributeSettable(const ax::Element& element, std::s
   settable = false;
   SimElement* e = state_.element(elementId(element));
   if (!e) return ax::kAXErrorInvalidUIElement;
-  if (auto err = configuredError(e->spec, "settableErrors", attribute)) return *err;
+  if (auto err = configuredError(e->spec, "settableErrors", attribute)) return noted(*err);
   settable = e->spec.contains("settable") && listContains(e->spec["settable"], attribute);
   return ax::kAXErrorSuccess;
 }
@@ -278,7 +288,7 @@ AXError SimAccessibility::copyParameterizedAttributeNames(const ax::Element& ele
   SimElement* e = state_.element(elementId(element));
   if (!e) return ax::kAXErrorInvalidUIElement;
   if (!e->spec.contains("parameterized")) return out = Value::makeArray({}), ax::kAXErrorSuccess;
-  return valueFromScene(e->spec["parameterized"], out);
+  return noted(valueFromScene(e->spec["parameterized"], out));
 }
 
 AXError SimAccessibility::copyParameterizedAttributeValue(const ax::Element& element, std::string_view attribute,

@@ -36,8 +36,13 @@ class SimAccessibility : public AccessibilityApi, private WindowNumberAccessor {
   ax::AXError getPid(const ax::Element& element, std::int32_t& pid) override;
   std::optional<ax::Value> createRangeValue(RangePayload range) override;
   const WindowNumberAccessor* lookupWindowNumberAccessor() override;
+  bool callsWentUnanswered() const override { return unanswered_; }
 
  private:
+  // Error -25204 (cannot complete) stands for an application that did not
+  // answer in time: the run remembers it, as it would on the desktop.
+  ax::AXError noted(ax::AXError result);
+  ax::AXError readAttribute(const ax::Element& element, std::string_view attribute, std::optional<ax::Value>& out);
   ax::AXError windowNumber(const ax::Element& element, std::uint32_t* out) const override;
   ax::AXError valueFromScene(const json& v, std::optional<ax::Value>& out);
   ax::AXError writeText(SimElement& e, std::string_view attribute, const ax::Value& value);
@@ -45,6 +50,7 @@ class SimAccessibility : public AccessibilityApi, private WindowNumberAccessor {
   bool manualAccessibilityOn(std::int32_t pid);
 
   SimState& state_;
+  bool unanswered_ = false;
 };
 
 }  // namespace caretaker::platform::sim

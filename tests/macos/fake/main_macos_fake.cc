@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "cli/run.h"
+#include "cli/standard_input.h"
 #include "fake/fake_platform.h"
 #include "platform/none/none_platform.h"
 #include "platform/sim/sim_platform.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
   const std::string argument0 = argc > 0 ? argv[0] : "";
   caretaker::cli::FdSink out(1);
+  const auto standardInput = caretaker::cli::takeStandardInputPayload(arguments);
   const char* scene = std::getenv("CARETAKER_SCENE");
   std::unique_ptr<caretaker::platform::sim::SimPlatform> desktop;
   try {
@@ -25,7 +27,7 @@ int main(int argc, char** argv) {
     caretaker::cli::writeStartupFailure(e.what(), out, *standIn);
     return 0;
   }
-  const auto run = caretaker::macos_fake::runCommand(*desktop, arguments, caretaker::cli::readAllStandardInput);
+  const auto run = caretaker::macos_fake::runCommand(*desktop, arguments, standardInput);
   desktop->state().scene["macosLedger"] = run.ledger.toJson();
   desktop->state().scene["macosLedger"]["fallibleCalls"] = caretaker::macos_fake::fallibleCalls();
   try {
