@@ -114,6 +114,10 @@ bool readExact(int fd, char* to, std::size_t n, std::int64_t deadline) {
   const RunDeadline connectBy(std::chrono::milliseconds{kHandOverWaitMs});
   std::unique_ptr<X11Display> display = openX11Display(connectBy);
   if (!display) _exit(0);
+  // A server that stops reading would hold a flush of a reply forever: the
+  // connection is shut down when the lifetime ends, whatever it is doing.
+  const RunDeadline lifetime(std::chrono::milliseconds{kLifetimeMs});
+  display->shutDownAt(lifetime);
   ClipboardSelectionOwner owner(display->get());
   const std::int64_t readDeadline = started + kHandOverWaitMs;
   std::optional<ClipboardContents> contents = readFramedClipboardContents(

@@ -68,14 +68,18 @@ std::vector<std::string> atomNames(Display* display, const std::string& longs) {
 
 }  // namespace
 
-X11Clipboard::X11Clipboard(X11Display& display)
-    : display_(display), owner_(std::make_unique<ClipboardSelectionOwner>(display.get())) {}
+X11Clipboard::X11Clipboard(X11Display& display) : display_(display) {}
 
 X11Clipboard::~X11Clipboard() = default;
 
+ClipboardSelectionOwner& X11Clipboard::owner() {
+  if (!owner_) owner_ = std::make_unique<ClipboardSelectionOwner>(display_.get());
+  return *owner_;
+}
+
 std::int64_t X11Clipboard::prepareForNewContentsCurrentHostOnly() {
   Display* dpy = display_.get();
-  owner_->contents() = ClipboardContents{};
+  owner().contents() = ClipboardContents{};
   // The counter is raised with the server grabbed, so two runs at once
   // cannot both read the same value.
   const Window root = DefaultRootWindow(dpy);
@@ -104,16 +108,16 @@ std::int64_t X11Clipboard::prepareForNewContentsCurrentHostOnly() {
 }
 
 bool X11Clipboard::store(std::string_view type, std::string bytes) {
-  if (!pending_ && !owner_->ownsOnServer()) return false;
-  if (bytes.size() > owner_->maxReplyBytes()) return false;
-  owner_->contents().put(type, std::move(bytes));
+  if (!pending_ && !owner().ownsOnServer()) return false;
+  if (bytes.size() > owner().maxReplyBytes()) return false;
+  owner().contents().put(type, std::move(bytes));
   return true;
 }
 
 void X11Clipboard::offerPending() {
-  if (!pending_ || !owner_->contents().utf8Text) return;
+  if (!pending_ || !owner().contents().utf8Text) return;
   pending_ = false;
-  owner_->takeOwnership();
+  owner().takeOwnership();
 }
 
 bool X11Clipboard::setString(std::u16string_view text, std::string_view type) {
@@ -126,7 +130,7 @@ bool X11Clipboard::setData(std::string_view bytes, std::string_view type) { retu
 
 std::optional<X11Clipboard::Reply> X11Clipboard::convert(const std::string& target) {
   Display* dpy = display_.get();
-  const Window window = owner_->window();
+  const Window window = owner().window();
   const Atom clipboard = intern(dpy, "CLIPBOARD");
   if (XGetSelectionOwner(dpy, clipboard) == None) return std::nullopt;
   const Atom targetAtom = intern(dpy, target.c_str());
@@ -146,7 +150,7 @@ std::optional<X11Clipboard::Reply> X11Clipboard::convert(const std::string& targ
     XEvent event;
     XNextEvent(dpy, &event);
     // Our own window may be the owner: its requests are answered here.
-    if (owner_->handle(event)) continue;
+    if (owner().handle(event)) continue;
     if (!incremental && event.type == SelectionNotify && event.xselection.requestor == window &&
         event.xselection.target == targetAtom) {
       if (event.xselection.property == None) return std::nullopt;
@@ -200,6 +204,9 @@ std::optional<std::u16string> X11Clipboard::stringForType(std::string_view type)
 }
 
 void X11Clipboard::handOver() {
+  // A run that never wrote to the clipboard has no window and nothing to
+  // hand over.
+  if (!owner_) return;
   offerPending();
   if (!owner_->ownsOnServer()) return;
   serveSelectionInBackground(owner_->contents());

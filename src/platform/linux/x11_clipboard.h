@@ -57,12 +57,15 @@ class X11Clipboard : public Pasteboard {
   };
   std::optional<Reply> convert(const std::string& target);
   bool store(std::string_view type, std::string bytes);
+  // The window that owns the selection and receives replies, made at its
+  // first use: most runs never touch the clipboard.
+  ClipboardSelectionOwner& owner();
   // Takes CLIPBOARD for contents started by the last clear once they hold
   // text; contents without text are never offered.
   void offerPending();
 
   X11Display& display_;
-  std::unique_ptr<ClipboardSelectionOwner> owner_;
+  std::unique_ptr<ClipboardSelectionOwner> owner_;  // see owner()
   bool pending_ = false;  // cleared, not yet offered
 };
 

@@ -39,6 +39,13 @@ X11Keyboard::X11Keyboard(X11Display& display, Hooks hooks) : display_(display), 
 
 X11Keyboard::~X11Keyboard() {
   Display* dpy = display_.get();
+  // A run that pressed nothing and remapped nothing has nothing to undo.
+  const bool holding = !heldByUnicode_.empty() || !heldOwn_.empty() || !heldKeys_.empty() || !released_.empty();
+  const bool remapped = std::any_of(spares_.begin(), spares_.end(), [](const Spare& s) { return s.keysym != 0; });
+  if (!holding && !remapped) {
+    if (keymap_) XkbFreeKeyboard(keymap_, 0, True);
+    return;
+  }
   for (const std::size_t index : heldByUnicode_) press(spares_[index].keycode, false);
   for (const unsigned char code : heldOwn_) press(code, false);
   for (auto it = heldKeys_.rbegin(); it != heldKeys_.rend(); ++it) press(*it, false);

@@ -5,6 +5,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
 
+#include <string_view>
+#include <utility>
+
 #include "platform/linux/clipboard_contents.h"
 
 namespace caretaker::platform::linux_desktop::x11 {
@@ -83,7 +86,17 @@ std::optional<WindowId> parentOf(X11Display& display, WindowId window) {
 
 }  // namespace
 
-AtomId atom(X11Display& display, const char* name) { return XInternAtom(display.get(), name, False); }
+AtomId atom(X11Display& display, const char* name) {
+  // The core protocol's own atoms have fixed numbers: no request for them.
+  static constexpr std::pair<std::string_view, Atom> kPredefined[] = {
+      {"WM_NAME", XA_WM_NAME}, {"WM_CLASS", XA_WM_CLASS}, {"STRING", XA_STRING},
+      {"CARDINAL", XA_CARDINAL}, {"ATOM", XA_ATOM},       {"WINDOW", XA_WINDOW},
+  };
+  for (const auto& [predefined, number] : kPredefined) {
+    if (predefined == name) return number;
+  }
+  return XInternAtom(display.get(), name, False);
+}
 
 WindowId rootWindow(X11Display& display) { return DefaultRootWindow(display.get()); }
 
