@@ -26,6 +26,7 @@ std::vector<std::u16string> collectAncestorRoles(run::RunContext& context, const
 run::TargetInfo describeElement(run::RunContext& context, const ax::Element& element) {
   const ax::AttributeAccess& access = context.access;
   run::TargetInfo info;
+  context.platform.accessibility().prepareToDescribe(element);
 
   // The reads, in the order the protocol fixes (the call log of a description
   // is part of its contract).

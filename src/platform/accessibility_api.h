@@ -61,6 +61,10 @@ class AccessibilityApi {
   // a failed read says that nothing could be read, not what the application
   // holds. False where every call answers.
   virtual bool callsWentUnanswered() const { return false; }
+  // A description of `element` follows: many of its attributes, read one by
+  // one. A backend may ask the application for them all at once beforehand;
+  // no answer depends on it.
+  virtual void prepareToDescribe(const ax::Element& element) { (void)element; }
 };
 
 }  // namespace caretaker::platform

@@ -131,5 +131,37 @@ TEST(AtspiBusErrors, MapDbusErrorsToErrorCodes) {
   }
 }
 
+// An answer asked for ahead is taken only by the very same question.
+TEST(AtspiMessage, RequestKeysTellQuestionsApart) {
+  const auto text = [](const char* bus, const char* path, std::int32_t start, std::int32_t end) {
+    Message m = makeCall(bus, path, "org.a11y.atspi.Text", "GetText");
+    MessageWriter(m.get()).i32(start).i32(end);
+    return requestKey(m.get());
+  };
+  const std::string key = text(":1.2", "/org/a11y/atspi/accessible/10", 0, -1);
+  EXPECT_FALSE(key.empty());
+  EXPECT_EQ(text(":1.2", "/org/a11y/atspi/accessible/10", 0, -1), key);
+  EXPECT_NE(text(":1.2", "/org/a11y/atspi/accessible/10", 0, 5), key);
+  EXPECT_NE(text(":1.2", "/org/a11y/atspi/accessible/1", 0, -1), key);
+  EXPECT_NE(text(":1.3", "/org/a11y/atspi/accessible/10", 0, -1), key);
+  // The arguments' boundaries count: ("ab", "c") is not ("a", "bc").
+  const auto strings = [](const char* a, const char* b) {
+    Message m = makeCall(":1.2", "/p", "org.freedesktop.DBus.Properties", "Get");
+    MessageWriter(m.get()).str(a).str(b);
+    return requestKey(m.get());
+  };
+  EXPECT_NE(strings("ab", "c"), strings("a", "bc"));
+  // The method counts: GetRole is not GetState of the same object.
+  EXPECT_NE(requestKey(makeCall(":1.2", "/p", "org.a11y.atspi.Accessible", "GetRole").get()),
+            requestKey(makeCall(":1.2", "/p", "org.a11y.atspi.Accessible", "GetState").get()));
+  // Containers are never asked ahead: no key.
+  Message matches = makeCall(":1.2", "/p", "org.a11y.atspi.Collection", "GetMatches");
+  DBusMessageIter it, array;
+  dbus_message_iter_init_append(matches.get(), &it);
+  dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "i", &array);
+  dbus_message_iter_close_container(&it, &array);
+  EXPECT_EQ(requestKey(matches.get()), "");
+}
+
 }  // namespace
 }  // namespace caretaker::platform::linux_desktop

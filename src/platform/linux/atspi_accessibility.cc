@@ -144,19 +144,46 @@ std::optional<std::u16string> AtspiAccessibility::applicationName(std::int32_t p
 
 void AtspiAccessibility::forgetMomentReads() {
   moment_ = MomentReads{};
+  bus_->dropPrefetched();
   if (hooks_.forgetMoment) hooks_.forgetMoment();
+}
+
+void AtspiAccessibility::prepareToDescribe(const ax::Element& element) {
+  const AtspiElement* e = atspiElement(element);
+  if (!e || e->kind != AtspiElement::Kind::object) return;
+  const ObjectRef& ref = e->ref;
+  const ObjectKey object{ref.bus, ref.path};
+  const ObjectFacts& facts = factsOf(ref);
+  if (!facts.role) calls_.askAhead(ref, kAccessibleInterface, "GetRole");
+  if (getAllDue(ref)) calls_.askAheadAllProperties(ref, kAccessibleInterface);
+  if (!moment_.states.count(object)) calls_.askAhead(ref, kAccessibleInterface, "GetState");
+  if (!facts.roleName) calls_.askAhead(ref, kAccessibleInterface, "GetLocalizedRoleName");
+  if (!facts.interfaces) {
+    calls_.askAhead(ref, kAccessibleInterface, "GetInterfaces");
+    return;
+  }
+  // A password field's text and selection are never asked, not even ahead.
+  const auto& list = *facts.interfaces;
+  const bool text = std::find(list.begin(), list.end(), kTextInterface) != list.end();
+  if (!text || !facts.role || isSecureRole(*facts.role)) return;
+  // Every text read starts with the whole text (readFieldText).
+  if (!moment_.texts.count(object)) calls_.askAheadText(ref, 0, -1);
+  if (!moment_.selections.count(object)) calls_.askAhead(ref, kTextInterface, "GetNSelections");
 }
 
 Answer<StateSet> AtspiAccessibility::statesOf(const ObjectRef& ref) {
   return remembered(moment_.states, ObjectKey{ref.bus, ref.path}, [&] { return calls_.states(ref); });
 }
 
+bool AtspiAccessibility::getAllDue(const ObjectRef& ref) {
+  return !ref.bus.empty() && !ref.isNull() && !noGetAll_.count(ref.bus) && rulesOf(ref.bus).answersGetAll &&
+         !moment_.allAsked.count(ObjectKey{ref.bus, ref.path});
+}
+
 void AtspiAccessibility::askAll(const ObjectRef& ref) {
   const ObjectKey object{ref.bus, ref.path};
-  if (ref.bus.empty() || ref.isNull() || noGetAll_.count(ref.bus) || !rulesOf(ref.bus).answersGetAll ||
-      !moment_.allAsked.insert(object).second) {
-    return;
-  }
+  if (!getAllDue(ref)) return;
+  moment_.allAsked.insert(object);
   // A description wants several of them, and the climb to the window the
   // parent: one call brings them all.
   auto all = calls_.allProperties(ref, kAccessibleInterface);
@@ -244,6 +271,10 @@ Answer<RoleAnswer> AtspiAccessibility::roleOf(const ObjectRef& ref) {
   ObjectFacts& facts = factsOf(ref);
   if (facts.role) return Answer<RoleAnswer>::of(*facts.role);
   RoleAnswer role;
+  // Whoever asks an accessible's role wants its properties next (a
+  // description, a signature, the climb to the window): both questions go
+  // out before either answer is waited for.
+  if (getAllDue(ref)) calls_.askAheadAllProperties(ref, kAccessibleInterface);
   const auto number = calls_.role(ref);
   if (number.ok()) {
     role.number = number.value;

@@ -55,6 +55,11 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   std::optional<ax::Value> createRangeValue(RangePayload range) override;
   const WindowNumberAccessor* lookupWindowNumberAccessor() override;
   bool callsWentUnanswered() const override { return bus_->wentUnanswered(); }
+  // Sends together the questions every description of an accessible asks
+  // and this run has not asked yet: its role, properties, states, role name
+  // and interfaces, and the text and selection count of a field that is
+  // not a password field. Each answer is then taken by the read that wants it.
+  void prepareToDescribe(const ax::Element& element) override;
 
  private:
   AtspiAccessibility(std::unique_ptr<DbusLink> bus, std::unique_ptr<DbusLink> session, WindowSystemHooks hooks);
@@ -177,6 +182,8 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
     std::map<ObjectKey, ScreenRect> extents;
     std::set<ObjectKey> allAsked;                // Accessible properties fetched together
   };
+  // Whether askAll(ref) would still ask in this moment.
+  bool getAllDue(const ObjectRef& ref);
   // Asks for every Accessible property of `ref` at once, once per moment,
   // where the toolkit answers that (ToolkitTextRules::answersGetAll) and
   // the application has not refused one (noGetAll_).

@@ -36,6 +36,27 @@ constexpr std::string_view kTimeoutErrors[] = {
     "org.freedesktop.DBus.Error.TimedOut",
 };
 
+// Appends the request's arguments as text; false for an argument that is
+// not of a basic type (such requests are never asked for ahead).
+bool appendArguments(DBusMessageIter& iter, std::string& key) {
+  for (int type = dbus_message_iter_get_arg_type(&iter); type != DBUS_TYPE_INVALID;
+       dbus_message_iter_next(&iter), type = dbus_message_iter_get_arg_type(&iter)) {
+    if (!dbus_type_is_basic(type) || type == DBUS_TYPE_UNIX_FD) return false;
+    DBusBasicValue value{};
+    dbus_message_iter_get_basic(&iter, &value);
+    key += static_cast<char>(type);
+    switch (type) {
+      case DBUS_TYPE_STRING:
+      case DBUS_TYPE_OBJECT_PATH:
+      case DBUS_TYPE_SIGNATURE: key += value.str ? value.str : ""; break;
+      case DBUS_TYPE_DOUBLE: key += std::to_string(value.dbl); break;
+      default: key += std::to_string(value.u64); break;  // the integer types, zero-extended
+    }
+    key += '\0';
+  }
+  return true;
+}
+
 DBusConnection* connectPrivate(const std::string& address) {
   DBusError error;
   dbus_error_init(&error);
@@ -75,6 +96,18 @@ DBusConnection* connectPrivate(const std::string& address) {
 
 int callWaitMs() { return runDeadline().waitMs(); }
 
+std::string requestKey(DBusMessage* request) {
+  std::string key;
+  for (const char* part : {dbus_message_get_destination(request), dbus_message_get_path(request),
+                           dbus_message_get_interface(request), dbus_message_get_member(request)}) {
+    key += part ? part : "";
+    key += '\n';
+  }
+  DBusMessageIter iter;
+  if (dbus_message_iter_init(request, &iter) && !appendArguments(iter, key)) return {};
+  return key;
+}
+
 ax::AXError errorCodeForDbusError(std::string_view errorName) {
   for (const auto& [name, code] : kErrorCodes) {
     if (name == errorName) return code;
@@ -111,6 +144,7 @@ std::unique_ptr<DbusLink> DbusLink::openSession() {
 }
 
 DbusLink::~DbusLink() {
+  dropPrefetched();
   dbus_connection_close(connection_);
   dbus_connection_unref(connection_);
 }
@@ -123,9 +157,25 @@ CallResult DbusLink::call(Message request) {
   }
   const char* destination = dbus_message_get_destination(request.get());
   const std::string target = destination ? destination : "";
+  DBusPendingCall* sent = takePrefetched(request.get());
   if (isDead(target) || !dbus_connection_get_is_connected(connection_)) {
+    if (sent) release(sent);
     unanswered_ = true;
     result.error = ax::kAXErrorCannotComplete;
+    return result;
+  }
+  if (sent) {
+    // Asked for ahead; its wait was set when it was sent.
+    dbus_pending_call_block(sent);
+    DBusMessage* reply = dbus_pending_call_steal_reply(sent);
+    dbus_pending_call_unref(sent);
+    if (reply && dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_ERROR) {
+      result.reply.reset(reply);
+      return result;
+    }
+    const char* name = reply ? dbus_message_get_error_name(reply) : nullptr;
+    settleFailure(result, name ? name : DBUS_ERROR_NO_REPLY, target);
+    if (reply) dbus_message_unref(reply);
     return result;
   }
   const int waitMs = callWaitMs();
@@ -142,8 +192,13 @@ CallResult DbusLink::call(Message request) {
     result.reply.reset(reply);
     return result;
   }
-  result.errorName = error.name ? error.name : DBUS_ERROR_FAILED;
+  settleFailure(result, error.name ? error.name : DBUS_ERROR_FAILED, target);
   dbus_error_free(&error);
+  return result;
+}
+
+void DbusLink::settleFailure(CallResult& result, const std::string& errorName, const std::string& target) {
+  result.errorName = errorName;
   result.error = errorCodeForDbusError(result.errorName);
   if (isTimeoutError(result.errorName)) {
     dead_.insert(target);
@@ -151,7 +206,40 @@ CallResult DbusLink::call(Message request) {
   } else if (result.errorName == DBUS_ERROR_DISCONNECTED) {
     unanswered_ = true;
   }
-  return result;
+}
+
+void DbusLink::prefetch(Message request) {
+  if (!request) return;
+  const std::string key = requestKey(request.get());
+  if (key.empty() || prefetched_.count(key)) return;
+  const char* destination = dbus_message_get_destination(request.get());
+  if (isDead(destination ? destination : "") || !dbus_connection_get_is_connected(connection_)) return;
+  const int waitMs = callWaitMs();
+  if (waitMs <= 0) return;
+  DBusPendingCall* pending = nullptr;
+  if (!dbus_connection_send_with_reply(connection_, request.get(), &pending, waitMs) || !pending) return;
+  ++roundTrips_;
+  prefetched_.emplace(key, pending);
+}
+
+void DbusLink::dropPrefetched() {
+  for (auto& [key, pending] : prefetched_) release(pending);
+  prefetched_.clear();
+}
+
+DBusPendingCall* DbusLink::takePrefetched(DBusMessage* request) {
+  if (prefetched_.empty()) return nullptr;
+  const auto it = prefetched_.find(requestKey(request));
+  if (it == prefetched_.end()) return nullptr;
+  DBusPendingCall* pending = it->second;
+  prefetched_.erase(it);
+  return pending;
+}
+
+void DbusLink::release(DBusPendingCall* pending) {
+  // A reply that comes later is dropped by the connection.
+  dbus_pending_call_cancel(pending);
+  dbus_pending_call_unref(pending);
 }
 
 CallResult DbusLink::getProperty(const std::string& bus, const std::string& path, const char* interface,

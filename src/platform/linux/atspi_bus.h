@@ -35,6 +35,11 @@ ax::AXError errorCodeForDbusError(std::string_view errorName);
 // Whether a D-Bus error means the peer did not answer in time.
 bool isTimeoutError(std::string_view errorName);
 
+// What makes two requests the same question: destination, object, interface,
+// method and arguments. Empty for a request with arguments that are not of a
+// basic type.
+std::string requestKey(DBusMessage* request);
+
 // The answer to one call: a reply, or an error code (and the D-Bus error name
 // when the peer sent one).
 struct CallResult {
@@ -61,8 +66,17 @@ class DbusLink {
 
   // Sends `request` to its destination and waits for the reply. A null
   // request (invalid arguments) is kAXErrorIllegalArgument; with no time
-  // left the request is not sent and the call cannot complete.
+  // left the request is not sent and the call cannot complete. When the same
+  // question was asked ahead (prefetch), its answer is taken instead.
   CallResult call(Message request);
+  // Sends `request` without waiting for the answer, for a call the run is
+  // sure to make next among others: independent questions then wait for
+  // their answers together instead of one after another. Nothing is sent to
+  // a peer that timed out before, or with no time left.
+  void prefetch(Message request);
+  // Forgets what was asked ahead and not yet taken: asked before something
+  // changed, its answer could be stale.
+  void dropPrefetched();
   // Whether the bus name has timed out before (its calls fail at once).
   bool isDead(const std::string& busName) const { return dead_.count(busName) != 0; }
   // Whether a call went without an answer: it timed out, the run's time was
@@ -80,11 +94,15 @@ class DbusLink {
 
  private:
   explicit DbusLink(DBusConnection* connection) : connection_(connection) {}
+  DBusPendingCall* takePrefetched(DBusMessage* request);
+  static void release(DBusPendingCall* pending);
+  void settleFailure(CallResult& result, const std::string& errorName, const std::string& target);
   DBusConnection* connection_;
   std::set<std::string> dead_;
   std::map<std::string, std::int32_t> pids_;
   int roundTrips_ = 0;
   bool unanswered_ = false;
+  std::map<std::string, DBusPendingCall*> prefetched_;  // by requestKey
 };
 
 }  // namespace caretaker::platform::linux_desktop

@@ -69,6 +69,27 @@ Answer<ObjectRef> AtspiCalls::parent(const ObjectRef& ref) {
   return v ? fromOptional(v->objectRef()) : Answer<ObjectRef>::fail(kMalformed);
 }
 
+void AtspiCalls::askAheadAllProperties(const ObjectRef& ref, const char* interface) {
+  if (ref.bus.empty() || ref.isNull()) return;
+  Message m = makeCall(ref.bus, ref.path, DBUS_INTERFACE_PROPERTIES, "GetAll");
+  MessageWriter w(m.get());
+  w.str(interface);
+  if (w.ok()) link_.prefetch(std::move(m));
+}
+
+void AtspiCalls::askAhead(const ObjectRef& ref, const char* interface, const char* method) {
+  if (ref.bus.empty() || ref.isNull()) return;
+  link_.prefetch(makeCall(ref.bus, ref.path, interface, method));
+}
+
+void AtspiCalls::askAheadText(const ObjectRef& ref, std::int32_t start, std::int32_t end) {
+  if (ref.bus.empty() || ref.isNull()) return;
+  Message m = makeCall(ref.bus, ref.path, kTextInterface, "GetText");
+  MessageWriter w(m.get());
+  w.i32(start).i32(end);
+  if (w.ok()) link_.prefetch(std::move(m));
+}
+
 Answer<AtspiCalls::PropertyAnswers> AtspiCalls::allProperties(const ObjectRef& ref, const char* interface) {
   using A = Answer<PropertyAnswers>;
   CallResult r = callWith(ref, DBUS_INTERFACE_PROPERTIES, "GetAll",

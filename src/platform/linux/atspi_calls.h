@@ -49,6 +49,14 @@ class AtspiCalls {
     std::optional<ObjectRef> parent;
   };
   Answer<PropertyAnswers> allProperties(const ObjectRef& ref, const char* interface);
+  // Sends allProperties(ref, interface) ahead (DbusLink::prefetch): the
+  // call made later takes its answer.
+  void askAheadAllProperties(const ObjectRef& ref, const char* interface);
+  // Sends a method without arguments ahead (GetRole, GetState, ...): the
+  // same call made later takes its answer.
+  void askAhead(const ObjectRef& ref, const char* interface, const char* method);
+  // Sends text(ref, start, end) ahead.
+  void askAheadText(const ObjectRef& ref, std::int32_t start, std::int32_t end);
   Answer<std::vector<ObjectRef>> children(const ObjectRef& ref);
   Answer<std::string> roleName(const ObjectRef& ref);
   // GetRole: the role number.
