@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -11,7 +12,7 @@
 
 namespace caretaker::cli {
 
-BoundedInput readBounded(int fd, std::size_t limit, int waitMs) {
+BoundedInput readBounded(int fd, std::size_t limit, int idleMs, int waitMs) {
   using Clock = std::chrono::steady_clock;
   const auto giveUpAt = Clock::now() + std::chrono::milliseconds(waitMs);
   BoundedInput input;
@@ -19,10 +20,11 @@ BoundedInput readBounded(int fd, std::size_t limit, int waitMs) {
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUpAt - Clock::now()).count();
     pollfd ready{fd, POLLIN, 0};
-    const int polled = ::poll(&ready, 1, static_cast<int>(left > 0 ? left : 0));
+    const int polled = ::poll(&ready, 1, static_cast<int>(std::clamp<long long>(left, 0, idleMs)));
     if (polled < 0 && errno == EINTR) continue;
     if (polled == 0) {
-      input.problem = "Payload on standard input did not end within " + std::to_string(waitMs) + " ms.";
+      input.bytes.clear();
+      input.problem = "Payload on standard input did not end in time.";
       return input;
     }
     // An error or a hang-up still lets read() tell the end or the failure.
@@ -41,7 +43,7 @@ BoundedInput readBounded(int fd, std::size_t limit, int waitMs) {
 std::function<std::string()> takeStandardInputPayload(const std::vector<std::string>& arguments) {
   if (arguments.size() < 3 || arguments[2] != "--payload-stdin") return [] { return std::string(); };
   auto input = std::make_shared<BoundedInput>(
-      readBounded(STDIN_FILENO, kLargestStandardInputPayload, kStandardInputWaitMs));
+      readBounded(STDIN_FILENO, kLargestStandardInputPayload, kStandardInputIdleMs, kStandardInputWaitMs));
   return [input]() -> std::string {
     if (input->problem) throw run::HelperError::invalidJSON(*input->problem);
     return std::move(input->bytes);

@@ -11,8 +11,11 @@ namespace caretaker::cli {
 // The most a payload on standard input may hold: a dictated phrase is a few
 // hundred bytes, a replaced document a few megabytes.
 inline constexpr std::size_t kLargestStandardInputPayload = std::size_t{64} << 20;
-// How long the caller may take to send it and close the pipe.
-inline constexpr int kStandardInputWaitMs = 1000;
+// How long the caller may pause while sending it (the pipe held open and
+// silent), and how long the whole payload may take to arrive: a large
+// payload on a loaded machine takes seconds.
+inline constexpr int kStandardInputIdleMs = 1000;
+inline constexpr int kStandardInputWaitMs = 10000;
 
 // What a bounded read of a descriptor gave: its bytes up to end of file, or
 // the reason the read stopped before it.
@@ -21,10 +24,11 @@ struct BoundedInput {
   std::optional<std::string> problem;
 };
 
-// Reads `fd` to end of file, giving up past `limit` bytes or once `waitMs`
-// has gone by without the end: a caller that never closes standard input, or
-// sends without end, still gets its answer.
-BoundedInput readBounded(int fd, std::size_t limit, int waitMs);
+// Reads `fd` to end of file, giving up past `limit` bytes, once nothing has
+// arrived for `idleMs`, or once `waitMs` has gone by without the end: a
+// caller that never closes standard input, or sends without end, still gets
+// its answer.
+BoundedInput readBounded(int fd, std::size_t limit, int idleMs, int waitMs);
 
 // For "--payload-stdin", reads standard input now (before the run's time on
 // the desktop starts, so that a caller slow to send does not eat it) and

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
+#include <signal.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +38,9 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const std::s
   ProcessResult result;
   std::size_t written = 0;
   bool inputOpen = true;
+  // A run may answer before it has read all of its input (a payload over the
+  // limit): the write then fails instead of ending the test with SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
   if (standardInput.empty()) {
     close(in[1]);
     inputOpen = false;

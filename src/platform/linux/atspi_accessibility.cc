@@ -826,10 +826,13 @@ AXError AtspiAccessibility::writeSelectedText(const AtspiElement& e, const Value
   const auto limit = std::numeric_limits<std::int32_t>::max();
   if (span->end > limit || length > limit) return ax::kAXErrorIllegalArgument;
   const auto start = static_cast<std::int32_t>(span->start);
-  if (span->end > span->start) {
-    const AXError deleted = calls_.deleteText(e.ref, start, static_cast<std::int32_t>(span->end));
-    if (deleted != ax::kAXErrorSuccess) return deleted;
+  const auto end = static_cast<std::int32_t>(span->end);
+  if (end > start && !utf8->empty()) {
+    // Replacing a selection is two calls that must not be parted: sent
+    // together, a slow application gets both or neither.
+    return calls_.replaceText(e.ref, start, end, *utf8, static_cast<std::int32_t>(length));
   }
+  if (end > start) return calls_.deleteText(e.ref, start, end);
   if (utf8->empty()) return ax::kAXErrorSuccess;
   return calls_.insertText(e.ref, start, *utf8, static_cast<std::int32_t>(length));
 }

@@ -164,20 +164,8 @@ CallResult DbusLink::call(Message request) {
     result.error = ax::kAXErrorCannotComplete;
     return result;
   }
-  if (sent) {
-    // Asked for ahead; its wait was set when it was sent.
-    dbus_pending_call_block(sent);
-    DBusMessage* reply = dbus_pending_call_steal_reply(sent);
-    dbus_pending_call_unref(sent);
-    if (reply && dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_ERROR) {
-      result.reply.reset(reply);
-      return result;
-    }
-    const char* name = reply ? dbus_message_get_error_name(reply) : nullptr;
-    settleFailure(result, name ? name : DBUS_ERROR_NO_REPLY, target);
-    if (reply) dbus_message_unref(reply);
-    return result;
-  }
+  // Asked for ahead: its wait was set when it was sent.
+  if (sent) return await(sent, target);
   const int waitMs = callWaitMs();
   if (waitMs <= 0) {
     unanswered_ = true;
@@ -195,6 +183,61 @@ CallResult DbusLink::call(Message request) {
   settleFailure(result, error.name ? error.name : DBUS_ERROR_FAILED, target);
   dbus_error_free(&error);
   return result;
+}
+
+CallResult DbusLink::await(DBusPendingCall* sent, const std::string& target) {
+  CallResult result;
+  dbus_pending_call_block(sent);
+  DBusMessage* reply = dbus_pending_call_steal_reply(sent);
+  dbus_pending_call_unref(sent);
+  if (reply && dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_ERROR) {
+    result.reply.reset(reply);
+    return result;
+  }
+  const char* name = reply ? dbus_message_get_error_name(reply) : nullptr;
+  settleFailure(result, name ? name : DBUS_ERROR_NO_REPLY, target);
+  if (reply) dbus_message_unref(reply);
+  return result;
+}
+
+std::vector<CallResult> DbusLink::callTogether(std::vector<Message> requests) {
+  std::vector<CallResult> results(requests.size());
+  const auto failAll = [&](ax::AXError error) {
+    for (CallResult& r : results) r.error = error;
+    return std::move(results);
+  };
+  for (const Message& m : requests) {
+    if (!m) return failAll(ax::kAXErrorIllegalArgument);
+    const char* destination = dbus_message_get_destination(m.get());
+    if (isDead(destination ? destination : "")) {
+      unanswered_ = true;
+      return failAll(ax::kAXErrorCannotComplete);
+    }
+  }
+  const int waitMs = callWaitMs();
+  if (waitMs <= 0 || !dbus_connection_get_is_connected(connection_)) {
+    unanswered_ = true;
+    return failAll(ax::kAXErrorCannotComplete);
+  }
+  std::vector<DBusPendingCall*> sent;
+  for (const Message& m : requests) {
+    DBusPendingCall* pending = nullptr;
+    // Queued in order; a failure here is out of memory, and what was queued
+    // before it still goes out.
+    if (!dbus_connection_send_with_reply(connection_, m.get(), &pending, waitMs) || !pending) break;
+    ++roundTrips_;
+    sent.push_back(pending);
+  }
+  dbus_connection_flush(connection_);
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    if (i >= sent.size()) {
+      results[i].error = ax::kAXErrorFailure;
+      continue;
+    }
+    const char* destination = dbus_message_get_destination(requests[i].get());
+    results[i] = await(sent[i], destination ? destination : "");
+  }
+  return results;
 }
 
 void DbusLink::settleFailure(CallResult& result, const std::string& errorName, const std::string& target) {

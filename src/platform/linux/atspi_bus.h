@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/linux/atspi_message.h"
 #include "vocabulary/value.h"
@@ -69,6 +70,11 @@ class DbusLink {
   // left the request is not sent and the call cannot complete. When the same
   // question was asked ahead (prefetch), its answer is taken instead.
   CallResult call(Message request);
+  // Sends every request before waiting for any answer, and answers them in
+  // order: either all go out or none does (a peer that timed out before, no
+  // time left), so a change made of several calls is never cut in half by
+  // the run's time.
+  std::vector<CallResult> callTogether(std::vector<Message> requests);
   // Sends `request` without waiting for the answer, for a call the run is
   // sure to make next among others: independent questions then wait for
   // their answers together instead of one after another. Nothing is sent to
@@ -95,6 +101,7 @@ class DbusLink {
  private:
   explicit DbusLink(DBusConnection* connection) : connection_(connection) {}
   DBusPendingCall* takePrefetched(DBusMessage* request);
+  CallResult await(DBusPendingCall* sent, const std::string& target);
   static void release(DBusPendingCall* pending);
   void settleFailure(CallResult& result, const std::string& errorName, const std::string& target);
   DBusConnection* connection_;

@@ -229,6 +229,22 @@ ax::AXError AtspiCalls::deleteText(const ObjectRef& ref, std::int32_t start, std
       callWith(ref, kEditableTextInterface, "DeleteText", [&](MessageWriter& w) { w.i32(start).i32(end); }));
 }
 
+ax::AXError AtspiCalls::replaceText(const ObjectRef& ref, std::int32_t start, std::int32_t end,
+                                    const std::string& utf8, std::int32_t length) {
+  if (ref.bus.empty() || ref.isNull()) return ax::kAXErrorInvalidUIElement;
+  std::vector<Message> both;
+  both.push_back(makeCall(ref.bus, ref.path, kEditableTextInterface, "DeleteText"));
+  MessageWriter(both.back().get()).i32(start).i32(end);
+  both.push_back(makeCall(ref.bus, ref.path, kEditableTextInterface, "InsertText"));
+  MessageWriter insert(both.back().get());
+  insert.i32(start).str(utf8).i32(length);
+  if (!insert.ok()) return ax::kAXErrorIllegalArgument;
+  std::vector<CallResult> results = link_.callTogether(std::move(both));
+  const ax::AXError deleted = booleanResult(std::move(results[0]));
+  const ax::AXError inserted = booleanResult(std::move(results[1]));
+  return deleted != ax::kAXErrorSuccess ? deleted : inserted;
+}
+
 Answer<ScreenRect> AtspiCalls::extents(const ObjectRef& ref) {
   constexpr std::uint32_t kScreenCoordinates = 0;
   CallResult r =

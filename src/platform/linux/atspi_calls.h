@@ -80,6 +80,11 @@ class AtspiCalls {
   ax::AXError setTextContents(const ObjectRef& ref, const std::string& utf8);
   ax::AXError insertText(const ObjectRef& ref, std::int32_t position, const std::string& utf8, std::int32_t length);
   ax::AXError deleteText(const ObjectRef& ref, std::int32_t start, std::int32_t end);
+  // Replaces [start, end) with `utf8` (`length` in the toolkit's units):
+  // DeleteText and InsertText sent together, so that both or neither reach
+  // the application. The first failure of the two, else success.
+  ax::AXError replaceText(const ObjectRef& ref, std::int32_t start, std::int32_t end, const std::string& utf8,
+                          std::int32_t length);
   // Screen-coordinate extents.
   Answer<ScreenRect> extents(const ObjectRef& ref);
 

@@ -73,16 +73,6 @@ std::vector<WindowId> children(X11Display& display, WindowId window) {
   return result;
 }
 
-std::optional<WindowId> parentOf(X11Display& display, WindowId window) {
-  Window root = 0;
-  Window parent = 0;
-  Window* list = nullptr;
-  unsigned int count = 0;
-  const Status ok = XQueryTree(display.get(), window, &root, &parent, &list, &count);
-  if (list) XFree(list);
-  if (!ok || parent == 0 || window == root) return std::nullopt;
-  return parent;
-}
 
 }  // namespace
 
@@ -99,6 +89,17 @@ AtomId atom(X11Display& display, const char* name) {
 }
 
 WindowId rootWindow(X11Display& display) { return DefaultRootWindow(display.get()); }
+
+std::optional<WindowId> parentOf(X11Display& display, WindowId window) {
+  Window root = 0;
+  Window parent = 0;
+  Window* list = nullptr;
+  unsigned int count = 0;
+  const Status ok = XQueryTree(display.get(), window, &root, &parent, &list, &count);
+  if (list) XFree(list);
+  if (!ok || parent == 0 || window == root) return std::nullopt;
+  return parent;
+}
 
 std::optional<std::vector<unsigned long>> cardinalList(X11Display& display, WindowId window, const char* property) {
   std::optional<RawProperty> raw = readProperty(display, window, property);

@@ -20,6 +20,8 @@ AtomId atom(X11Display& display, const char* name);
 
 // The root window of the default screen.
 WindowId rootWindow(X11Display& display);
+// The window's parent; nothing for the root or a window that vanished.
+std::optional<WindowId> parentOf(X11Display& display, WindowId window);
 
 // A 32-bit-format property as its items (CARDINAL, WINDOW, ATOM lists);
 // nothing when absent or of another format.

@@ -67,14 +67,9 @@ std::optional<SystemWindow> focusedClientWindow(X11Display& display) {
     if (x11::cardinalList(display, window, "WM_STATE")) {
       return systemWindow(display, window, x11::windowProcess(display, window));
     }
-    Window treeRoot = 0;
-    Window parent = 0;
-    Window* list = nullptr;
-    unsigned int count = 0;
-    const Status ok = XQueryTree(display.get(), window, &treeRoot, &parent, &list, &count);
-    if (list) XFree(list);
-    if (!ok || parent == 0) return std::nullopt;
-    window = parent;
+    const std::optional<x11::WindowId> parent = x11::parentOf(display, window);
+    if (!parent) return std::nullopt;
+    window = *parent;
   }
   return std::nullopt;
 }
