@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/linux/atspi_focus_walk.h"
 #include "platform/linux/atspi_offsets.h"
 #include "platform/linux/window_system_element.h"
 #include "text/utf.h"
@@ -448,52 +449,12 @@ Answer<ObjectRef> AtspiAccessibility::innermostOf(const std::vector<ObjectRef>& 
 }
 
 Answer<ObjectRef> AtspiAccessibility::walkForFocus(const ObjectRef& root) {
-  struct Visit {
-    ObjectRef ref;
-    std::optional<StateSet> states;
+  const FocusWalkReads reads{
+      .children = [this](const ObjectRef& ref) { return childrenOf(ref); },
+      .states = [this](const ObjectRef& ref) { return statesOf(ref); },
+      .gone = [this, &root] { return bus_->isDead(root.bus); },
   };
-  std::vector<Visit> queue{{root, std::nullopt}};
-  for (std::size_t i = 0; i < queue.size() && i < static_cast<std::size_t>(kFocusWalkLimit); ++i) {
-    const ObjectRef at = queue[i].ref;
-    StateSet states;
-    if (queue[i].states) {
-      states = *queue[i].states;
-    } else {
-      auto s = statesOf(at);
-      // An application busy for a moment answers the next call.
-      if (s.error == ax::kAXErrorCannotComplete && !bus_->isDead(root.bus)) s = statesOf(at);
-      if (!s.ok()) {
-        if (bus_->isDead(root.bus)) break;
-        continue;
-      }
-      states = s.value;
-    }
-    if (i > 0) {
-      if (states.has(AtspiState::focused)) return Answer<ObjectRef>::of(at);
-      // Nothing hidden holds the keyboard focus.
-      if (!states.has(AtspiState::visible) && !states.has(AtspiState::showing)) continue;
-    }
-    const auto kids = childrenOf(at);
-    if (!kids.ok()) continue;
-    std::vector<Visit> next;
-    for (const ObjectRef& k : kids.value) {
-      if (!k.isNull()) next.push_back({k, std::nullopt});
-    }
-    if (AtspiElement::kindOf(at) == AtspiElement::Kind::application && next.size() > 1) {
-      // Of an application's windows only the active one holds the focus,
-      // when one says it is active.
-      std::vector<Visit> active;
-      for (Visit& v : next) {
-        const auto s = statesOf(v.ref);
-        if (!s.ok()) continue;
-        v.states = s.value;
-        if (s.value.has(AtspiState::active)) active.push_back(v);
-      }
-      if (!active.empty()) next = std::move(active);
-    }
-    queue.insert(queue.end(), next.begin(), next.end());
-  }
-  return Answer<ObjectRef>::fail(bus_->isDead(root.bus) ? ax::kAXErrorCannotComplete : ax::kAXErrorNoValue);
+  return linux_desktop::walkForFocus(root, reads, kFocusWalkLimit);
 }
 
 Answer<ObjectRef> AtspiAccessibility::windowOf(const AtspiElement& e) {

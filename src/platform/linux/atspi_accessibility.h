@@ -133,8 +133,8 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   Answer<FrontApplication> focusedApplication();
   Answer<ObjectRef> focusedWindowOf(const ObjectRef& app);
   Answer<ObjectRef> focusedElementIn(const ObjectRef& root);
-  // The focused element below `root` by a bounded walk, for toolkits
-  // without the Collection interface.
+  // The focused element below `root` by a bounded walk (walkForFocus in
+  // atspi_focus_walk.h), for toolkits without the Collection interface.
   Answer<ObjectRef> walkForFocus(const ObjectRef& root);
   // Of several focused accessibles (a browser marks the document focused
   // along with the field in it), the one no other is inside of.
