@@ -245,6 +245,12 @@ Answer<RoleAnswer> AtspiAccessibility::roleOf(const ObjectRef& ref) {
   ObjectFacts& facts = factsOf(ref);
   if (facts.role) return Answer<RoleAnswer>::of(*facts.role);
   RoleAnswer role;
+  if (AtspiElement::kindOf(ref) == AtspiElement::Kind::application) {
+    // An application's root is the application accessible, on every toolkit.
+    role.number = kRoleApplication;
+    facts.role = role;
+    return Answer<RoleAnswer>::of(std::move(role));
+  }
   const auto number = calls_.role(ref);
   if (number.ok()) {
     role.number = number.value;
