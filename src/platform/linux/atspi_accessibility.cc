@@ -120,7 +120,12 @@ std::optional<ObjectRef> AtspiAccessibility::applicationOf(std::int32_t pid) {
   if (const auto it = applications_.find(pid); it != applications_.end()) return it->second;
   const auto apps = childrenOf(kDesktopRef);
   if (!apps.ok()) return std::nullopt;
-  for (const ObjectRef& app : apps.value) {
+  // The registry lists the applications in the order they joined, and the
+  // ones that run in the background of a session (portals, daemons) join
+  // first: the window in front is more likely one of the later ones. Each
+  // asked costs a round trip.
+  for (auto it = apps.value.rbegin(); it != apps.value.rend(); ++it) {
+    const ObjectRef& app = *it;
     if (app.isNull() || app.bus.empty()) continue;
     if (bus_->pidOf(app.bus) == pid) {
       applications_[pid] = app;
