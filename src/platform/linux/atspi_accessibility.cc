@@ -194,6 +194,11 @@ Answer<std::string> AtspiAccessibility::stringOf(const ObjectRef& ref, const cha
   if (const auto it = facts.missing.find(key.second); it != facts.missing.end()) {
     return Answer<std::string>::fail(it->second);
   }
+  if (interface == std::string_view(kAccessibleInterface) && std::string_view(property) == "HelpText" &&
+      rulesOf(ref.bus).noHelpText) {
+    // What asking would answer on every accessible of the toolkit.
+    return Answer<std::string>::fail(ax::kAXErrorAttributeUnsupported);
+  }
   auto answer = remembered(moment_.strings, key, [&] { return calls_.stringProperty(ref, interface, property); });
   if (answer.error == ax::kAXErrorFailure || answer.error == ax::kAXErrorAttributeUnsupported) {
     facts.missing.emplace(key.second, answer.error);
@@ -292,8 +297,11 @@ const ToolkitTextRules& AtspiAccessibility::rulesOf(const std::string& bus) {
   // Unknown toolkits get rules decided from each text (see ToolkitTextRules).
   // (Each asked alone: GTK's answer to a GetAll of this interface lacks them.)
   if (const auto name = calls_.stringProperty(app, kApplicationInterface, "ToolkitName"); name.ok()) {
-    const auto version = calls_.stringProperty(app, kApplicationInterface, "Version");
-    rules = textRulesFor(name.value, version.ok() ? version.value : std::string());
+    std::string version;
+    if (textRulesDependOnVersion(name.value)) {
+      if (auto v = calls_.stringProperty(app, kApplicationInterface, "Version"); v.ok()) version = std::move(v.value);
+    }
+    rules = textRulesFor(name.value, version);
   }
   return rules_[bus] = rules;
 }
@@ -318,7 +326,7 @@ Answer<FieldText> AtspiAccessibility::fieldTextOf(const ObjectRef& ref) {
 }
 
 Answer<FieldText> AtspiAccessibility::readFieldText(const ObjectRef& ref, const ToolkitTextRules& rules) {
-  auto all = calls_.text(ref, 0, -1);
+  auto all = calls_.text(ref, 0, rules.wholeTextByLargestEnd ? std::numeric_limits<std::int32_t>::max() : -1);
   if (!all.ok()) return Answer<FieldText>::fail(all.error);
   std::u16string exposed = fromUtf8(all.value);
   // The count is asked wherever the text alone could mislead: an empty
@@ -424,7 +432,14 @@ Answer<AtspiAccessibility::FrontApplication> AtspiAccessibility::focusedApplicat
 }
 
 Answer<ObjectRef> AtspiAccessibility::focusedElementIn(const ObjectRef& root) {
-  const auto collection = hasInterface(root, kCollectionInterface);
+  // Where the toolkit is known, its rules say whether the root has the
+  // interface; elsewhere the root is asked (a call on an interface it lacks
+  // may answer as if it were gone).
+  const Presence known = AtspiElement::kindOf(root) == AtspiElement::Kind::application
+                             ? rulesOf(root.bus).rootCollection
+                             : Presence::unknown;
+  const Answer<bool> collection = known == Presence::unknown ? hasInterface(root, kCollectionInterface)
+                                                             : Answer<bool>::of(known == Presence::present);
   if (!collection.ok()) return Answer<ObjectRef>::fail(collection.error);
   if (collection.value) {
     StateSet focused;
@@ -599,6 +614,10 @@ AXError AtspiAccessibility::objectAttribute(const AtspiElement& e, std::string_v
   if (attribute == "AXIdentifier") {
     std::optional<std::optional<std::string>>& known = factsOf(ref).identifier;
     if (known) return *known ? (out = stringValue(**known), ax::kAXErrorSuccess) : ax::kAXErrorNoValue;
+    if (rulesOf(ref.bus).noIdentifier) {
+      known.emplace(std::nullopt);
+      return ax::kAXErrorNoValue;
+    }
     const auto id = stringOf(ref, kAccessibleInterface, "AccessibleId");
     if (id.ok() && !id.value.empty()) {
       known = id.value;
