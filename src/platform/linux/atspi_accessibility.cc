@@ -458,6 +458,13 @@ Answer<ObjectRef> AtspiAccessibility::innermostOf(const std::vector<ObjectRef>& 
   }
   if (found.empty()) return Answer<ObjectRef>::fail(ax::kAXErrorNoValue);
   if (found.size() == 1) return Answer<ObjectRef>::of(found.front());
+  // The first one without children has no other inside it: taken without
+  // climbing from every match (Chromium marks the documents of its hidden
+  // windows focused too, each ten parents deep). Its children are read for
+  // its description anyway.
+  if (const auto kids = childrenOf(found.front()); kids.ok() && kids.value.empty()) {
+    return Answer<ObjectRef>::of(found.front());
+  }
   std::set<std::pair<std::string, std::string>> containers;
   for (const ObjectRef& m : found) {
     ObjectRef at = m;
