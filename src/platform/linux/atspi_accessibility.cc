@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/linux/atspi_focus_walk.h"
 #include "platform/linux/atspi_offsets.h"
 #include "platform/linux/window_system_element.h"
 #include "text/utf.h"
@@ -119,7 +120,12 @@ std::optional<ObjectRef> AtspiAccessibility::applicationOf(std::int32_t pid) {
   if (const auto it = applications_.find(pid); it != applications_.end()) return it->second;
   const auto apps = childrenOf(kDesktopRef);
   if (!apps.ok()) return std::nullopt;
-  for (const ObjectRef& app : apps.value) {
+  // The registry lists the applications in the order they joined, and the
+  // ones that run in the background of a session (portals, daemons) join
+  // first: the window in front is more likely one of the later ones. Each
+  // asked costs a round trip.
+  for (auto it = apps.value.rbegin(); it != apps.value.rend(); ++it) {
+    const ObjectRef& app = *it;
     if (app.isNull() || app.bus.empty()) continue;
     if (bus_->pidOf(app.bus) == pid) {
       applications_[pid] = app;
@@ -154,7 +160,9 @@ void AtspiAccessibility::prepareToDescribe(const ax::Element& element) {
   const ObjectRef& ref = e->ref;
   const ObjectKey object{ref.bus, ref.path};
   const ObjectFacts& facts = factsOf(ref);
-  if (!facts.role) calls_.askAhead(ref, kAccessibleInterface, "GetRole");
+  if (!facts.role && AtspiElement::kindOf(ref) != AtspiElement::Kind::application) {
+    calls_.askAhead(ref, kAccessibleInterface, "GetRole");
+  }
   if (getAllDue(ref)) calls_.askAheadAllProperties(ref, kAccessibleInterface);
   if (!moment_.states.count(object)) calls_.askAhead(ref, kAccessibleInterface, "GetState");
   if (!facts.roleName) calls_.askAhead(ref, kAccessibleInterface, "GetLocalizedRoleName");
@@ -167,7 +175,7 @@ void AtspiAccessibility::prepareToDescribe(const ax::Element& element) {
   const bool text = std::find(list.begin(), list.end(), kTextInterface) != list.end();
   if (!text || !facts.role || isSecureRole(*facts.role)) return;
   // Every text read starts with the whole text (readFieldText).
-  if (!moment_.texts.count(object)) calls_.askAheadText(ref, 0, -1);
+  if (!moment_.texts.count(object)) calls_.askAheadText(ref, 0, wholeTextEnd(rulesOf(ref.bus)));
   if (!moment_.selections.count(object)) calls_.askAhead(ref, kTextInterface, "GetNSelections");
 }
 
@@ -214,6 +222,11 @@ Answer<std::string> AtspiAccessibility::stringOf(const ObjectRef& ref, const cha
   ObjectFacts& facts = factsOf(ref);
   if (const auto it = facts.missing.find(key.second); it != facts.missing.end()) {
     return Answer<std::string>::fail(it->second);
+  }
+  if (interface == std::string_view(kAccessibleInterface) && std::string_view(property) == "HelpText" &&
+      rulesOf(ref.bus).noHelpText) {
+    // What asking would answer on every accessible of the toolkit.
+    return Answer<std::string>::fail(ax::kAXErrorAttributeUnsupported);
   }
   auto answer = remembered(moment_.strings, key, [&] { return calls_.stringProperty(ref, interface, property); });
   if (answer.error == ax::kAXErrorFailure || answer.error == ax::kAXErrorAttributeUnsupported) {
@@ -271,6 +284,12 @@ Answer<RoleAnswer> AtspiAccessibility::roleOf(const ObjectRef& ref) {
   ObjectFacts& facts = factsOf(ref);
   if (facts.role) return Answer<RoleAnswer>::of(*facts.role);
   RoleAnswer role;
+  if (AtspiElement::kindOf(ref) == AtspiElement::Kind::application) {
+    // An application's root is the application accessible, on every toolkit.
+    role.number = kRoleApplication;
+    facts.role = role;
+    return Answer<RoleAnswer>::of(std::move(role));
+  }
   // Whoever asks an accessible's role wants its properties next (a
   // description, a signature, the climb to the window): both questions go
   // out before either answer is waited for.
@@ -311,8 +330,11 @@ const ToolkitTextRules& AtspiAccessibility::rulesOf(const std::string& bus) {
   // Unknown toolkits get rules decided from each text (see ToolkitTextRules).
   // (Each asked alone: GTK's answer to a GetAll of this interface lacks them.)
   if (const auto name = calls_.stringProperty(app, kApplicationInterface, "ToolkitName"); name.ok()) {
-    const auto version = calls_.stringProperty(app, kApplicationInterface, "Version");
-    rules = textRulesFor(name.value, version.ok() ? version.value : std::string());
+    std::string version;
+    if (textRulesDependOnVersion(name.value)) {
+      if (auto v = calls_.stringProperty(app, kApplicationInterface, "Version"); v.ok()) version = std::move(v.value);
+    }
+    rules = textRulesFor(name.value, version);
   }
   return rules_[bus] = rules;
 }
@@ -336,8 +358,12 @@ Answer<FieldText> AtspiAccessibility::fieldTextOf(const ObjectRef& ref) {
   return field;
 }
 
+std::int32_t AtspiAccessibility::wholeTextEnd(const ToolkitTextRules& rules) {
+  return rules.wholeTextByLargestEnd ? std::numeric_limits<std::int32_t>::max() : -1;
+}
+
 Answer<FieldText> AtspiAccessibility::readFieldText(const ObjectRef& ref, const ToolkitTextRules& rules) {
-  auto all = calls_.text(ref, 0, -1);
+  auto all = calls_.text(ref, 0, wholeTextEnd(rules));
   if (!all.ok()) return Answer<FieldText>::fail(all.error);
   std::u16string exposed = fromUtf8(all.value);
   // The count is asked wherever the text alone could mislead: an empty
@@ -443,7 +469,14 @@ Answer<AtspiAccessibility::FrontApplication> AtspiAccessibility::focusedApplicat
 }
 
 Answer<ObjectRef> AtspiAccessibility::focusedElementIn(const ObjectRef& root) {
-  const auto collection = hasInterface(root, kCollectionInterface);
+  // Where the toolkit is known, its rules say whether the root has the
+  // interface; elsewhere the root is asked (a call on an interface it lacks
+  // may answer as if it were gone).
+  const Presence known = AtspiElement::kindOf(root) == AtspiElement::Kind::application
+                             ? rulesOf(root.bus).rootCollection
+                             : Presence::unknown;
+  const Answer<bool> collection = known == Presence::unknown ? hasInterface(root, kCollectionInterface)
+                                                             : Answer<bool>::of(known == Presence::present);
   if (!collection.ok()) return Answer<ObjectRef>::fail(collection.error);
   if (collection.value) {
     StateSet focused;
@@ -462,6 +495,13 @@ Answer<ObjectRef> AtspiAccessibility::innermostOf(const std::vector<ObjectRef>& 
   }
   if (found.empty()) return Answer<ObjectRef>::fail(ax::kAXErrorNoValue);
   if (found.size() == 1) return Answer<ObjectRef>::of(found.front());
+  // The first one without children has no other inside it: taken without
+  // climbing from every match (Chromium marks the documents of its hidden
+  // windows focused too, each ten parents deep). Its children are read for
+  // its description anyway.
+  if (const auto kids = childrenOf(found.front()); kids.ok() && kids.value.empty()) {
+    return Answer<ObjectRef>::of(found.front());
+  }
   std::set<std::pair<std::string, std::string>> containers;
   for (const ObjectRef& m : found) {
     ObjectRef at = m;
@@ -479,52 +519,12 @@ Answer<ObjectRef> AtspiAccessibility::innermostOf(const std::vector<ObjectRef>& 
 }
 
 Answer<ObjectRef> AtspiAccessibility::walkForFocus(const ObjectRef& root) {
-  struct Visit {
-    ObjectRef ref;
-    std::optional<StateSet> states;
+  const FocusWalkReads reads{
+      .children = [this](const ObjectRef& ref) { return childrenOf(ref); },
+      .states = [this](const ObjectRef& ref) { return statesOf(ref); },
+      .gone = [this, &root] { return bus_->isDead(root.bus); },
   };
-  std::vector<Visit> queue{{root, std::nullopt}};
-  for (std::size_t i = 0; i < queue.size() && i < static_cast<std::size_t>(kFocusWalkLimit); ++i) {
-    const ObjectRef at = queue[i].ref;
-    StateSet states;
-    if (queue[i].states) {
-      states = *queue[i].states;
-    } else {
-      auto s = statesOf(at);
-      // An application busy for a moment answers the next call.
-      if (s.error == ax::kAXErrorCannotComplete && !bus_->isDead(root.bus)) s = statesOf(at);
-      if (!s.ok()) {
-        if (bus_->isDead(root.bus)) break;
-        continue;
-      }
-      states = s.value;
-    }
-    if (i > 0) {
-      if (states.has(AtspiState::focused)) return Answer<ObjectRef>::of(at);
-      // Nothing hidden holds the keyboard focus.
-      if (!states.has(AtspiState::visible) && !states.has(AtspiState::showing)) continue;
-    }
-    const auto kids = childrenOf(at);
-    if (!kids.ok()) continue;
-    std::vector<Visit> next;
-    for (const ObjectRef& k : kids.value) {
-      if (!k.isNull()) next.push_back({k, std::nullopt});
-    }
-    if (AtspiElement::kindOf(at) == AtspiElement::Kind::application && next.size() > 1) {
-      // Of an application's windows only the active one holds the focus,
-      // when one says it is active.
-      std::vector<Visit> active;
-      for (Visit& v : next) {
-        const auto s = statesOf(v.ref);
-        if (!s.ok()) continue;
-        v.states = s.value;
-        if (s.value.has(AtspiState::active)) active.push_back(v);
-      }
-      if (!active.empty()) next = std::move(active);
-    }
-    queue.insert(queue.end(), next.begin(), next.end());
-  }
-  return Answer<ObjectRef>::fail(bus_->isDead(root.bus) ? ax::kAXErrorCannotComplete : ax::kAXErrorNoValue);
+  return linux_desktop::walkForFocus(root, reads, kFocusWalkLimit);
 }
 
 Answer<ObjectRef> AtspiAccessibility::windowOf(const AtspiElement& e) {
@@ -658,6 +658,10 @@ AXError AtspiAccessibility::objectAttribute(const AtspiElement& e, std::string_v
   if (attribute == "AXIdentifier") {
     std::optional<std::optional<std::string>>& known = factsOf(ref).identifier;
     if (known) return *known ? (out = stringValue(**known), ax::kAXErrorSuccess) : ax::kAXErrorNoValue;
+    if (rulesOf(ref.bus).noIdentifier) {
+      known.emplace(std::nullopt);
+      return ax::kAXErrorNoValue;
+    }
     const auto id = stringOf(ref, kAccessibleInterface, "AccessibleId");
     if (id.ok() && !id.value.empty()) {
       known = id.value;

@@ -106,6 +106,8 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   // The field's text and offset unit; never for a password field, and an
   // error when the toolkit's answers disagree with each other.
   Answer<FieldText> fieldTextOf(const ObjectRef& ref);
+  // The end offset of the call that reads a whole text on this toolkit.
+  static std::int32_t wholeTextEnd(const ToolkitTextRules& rules);
   Answer<FieldText> readFieldText(const ObjectRef& ref, const ToolkitTextRules& rules);
   // Asks `done` again every few milliseconds until it answers true or a
   // short, fixed time has passed.
@@ -138,8 +140,8 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   Answer<FrontApplication> focusedApplication();
   Answer<ObjectRef> focusedWindowOf(const ObjectRef& app);
   Answer<ObjectRef> focusedElementIn(const ObjectRef& root);
-  // The focused element below `root` by a bounded walk, for toolkits
-  // without the Collection interface.
+  // The focused element below `root` by a bounded walk (walkForFocus in
+  // atspi_focus_walk.h), for toolkits without the Collection interface.
   Answer<ObjectRef> walkForFocus(const ObjectRef& root);
   // Of several focused accessibles (a browser marks the document focused
   // along with the field in it), the one no other is inside of.

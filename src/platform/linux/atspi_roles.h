@@ -30,6 +30,7 @@ struct StateSet {
 
 // AT-SPI role numbers the backend acts on (GetRole answers the number).
 inline constexpr std::uint32_t kRolePasswordText = 40;
+inline constexpr std::uint32_t kRoleApplication = 75;
 
 // What an accessible is, as its toolkit tells it: the role number (GetRole)
 // when the toolkit answers one, else the role name (GetRoleName). Toolkits

@@ -7,6 +7,10 @@ namespace caretaker::platform::linux_desktop {
 // How a toolkit counts positions in a text.
 enum class TextUnit { codePoints, utf16Units, utf8Bytes };
 
+// Whether something is there, as measured on a toolkit; unknown where it was
+// not measured (then it is asked).
+enum class Presence { unknown, present, absent };
+
 // How one toolkit exposes a text field over AT-SPI, as measured on it.
 struct ToolkitTextRules {
   // Whether the toolkit was measured. For any other toolkit the offsets are
@@ -35,9 +39,25 @@ struct ToolkitTextRules {
   // Whether it answers Properties.GetAll on an accessible. Qt does not
   // answer it at all: the call would wait out its whole timeout.
   bool answersGetAll = false;
+  // Whether the application's root has the Collection interface, which finds
+  // the focused accessible in one call (without it the tree is walked).
+  Presence rootCollection = Presence::unknown;
+  // GetText(0, -1) answers "" for some of its texts, while an end past the
+  // text's end is taken as the end: the whole text is asked for with the
+  // largest end instead.
+  bool wholeTextByLargestEnd = false;
+  // Its accessibles have no HelpText property (asking answers an error).
+  bool noHelpText = false;
+  // Its accessibles carry no identifier: no AccessibleId (an error, or
+  // always ""), and no "id" among their object attributes.
+  bool noIdentifier = false;
 };
 
 // The rules of a toolkit by its Application ToolkitName and Version.
 ToolkitTextRules textRulesFor(std::string_view toolkitName, std::string_view version);
+
+// Whether the rules of the toolkit with this name depend on its version (or
+// only on its name, so that the version need not be asked).
+bool textRulesDependOnVersion(std::string_view toolkitName);
 
 }  // namespace caretaker::platform::linux_desktop
