@@ -3,7 +3,8 @@ the toolkit scenarios' test windows (tests/desktop/toolkit_fields.py) and a
 zenity entry (GTK 3), each holding "Hello world"; dbus-monitor on the
 accessibility bus while one helper run goes, the method calls the helper
 sent listed in order (object path, interface.member, string arguments) and
-counted.
+counted; and the X11 requests of the same run, counted by
+bench/x11_request_counter.py, a relay the helper's DISPLAY points at.
 
     bench/desktop_toolkit_calls.sh [TOOLKIT...]   (gtk3 gtk4 qt5 qt6 firefox chromium)
 """
@@ -60,20 +61,50 @@ def short(name):
     return name.replace("org.a11y.atspi.", "").replace("org.freedesktop.DBus.", "")
 
 
-def observe(binary, address, command, payload, verbose):
+class X11Relay:
+    """The counting relay on a free display number, in front of $DISPLAY."""
+
+    def __init__(self):
+        real = int(os.environ["DISPLAY"].lstrip(":").split(".")[0])
+        number = real + 1
+        while os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
+            number += 1
+        self.display = f":{number}"
+        self.counts = f"/tmp/caretaker-xcount-{os.getpid()}"
+        open(self.counts, "w").close()
+        self.process = subprocess.Popen([sys.executable, os.path.join(HERE, "x11_request_counter.py"), str(number),
+                                         str(real), self.counts])
+        wait_until("the X11 relay", lambda: os.path.exists(f"/tmp/.X11-unix/X{number}"), 10)
+        self.socket = f"/tmp/.X11-unix/X{number}"
+
+    def lines(self):
+        with open(self.counts, encoding="utf-8") as handle:
+            return handle.read().splitlines()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=5)
+        for path in (self.socket, self.counts):
+            if os.path.exists(path):
+                os.unlink(path)
+
+
+def observe(binary, address, command, payload, verbose, relay):
     monitor = subprocess.Popen(["dbus-monitor", "--address", address], stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, text=True)
     time.sleep(0.4)
     args = [binary, command] + (["--payload-stdin"] if payload is not None else [])
+    seen = len(relay.lines())
     out = subprocess.run(args, input=json.dumps(payload).encode() if payload is not None else b"",
-                         capture_output=True, timeout=30).stdout
+                         capture_output=True, timeout=30, env=dict(os.environ, DISPLAY=relay.display)).stdout
     time.sleep(0.4)
+    requests = sum(int(line.split()[0]) for line in relay.lines()[seen:])
     monitor.terminate()
     log = monitor.communicate(timeout=5)[0]
     answer = json.loads(out)
     outcome = answer.get("reason") or ("ok" if answer.get("success") else "failed")
     calls = helper_calls(log)
-    print(f"### {command}: {len(calls)} calls ({outcome})", flush=True)
+    print(f"### {command}: {len(calls)} calls, {requests} X11 requests ({outcome})", flush=True)
     if verbose:
         for c in calls:
             print(f"    {c['path'].rsplit('/', 1)[-1]:>12}  {short(c['name'])} {' '.join(c['args'])}")
@@ -81,13 +112,14 @@ def observe(binary, address, command, payload, verbose):
         short(c["name"]) + (" " + ".".join(c["args"][-2:]) if c["name"].endswith("Properties.Get") else "")
         for c in calls)
     print("    " + ", ".join(f"{n} {name}" for name, n in counts.most_common()), flush=True)
-    return len(calls)
+    return f"{len(calls)} / {requests}"
 
 
 def main(binary, kinds, verbose):
     print(f"load at start: {open('/proc/loadavg').read().split()[:3]}")
     address = a11y_address()
     bench = Bench()
+    relay = X11Relay()
     rows = []
     try:
         for kind in kinds:
@@ -106,12 +138,14 @@ def main(binary, kinds, verbose):
             row = [LABELS[kind]]
             for command, payload in COMMANDS:
                 reset()
-                row.append(str(observe(binary, address, command, payload, verbose)))
+                row.append(observe(binary, address, command, payload, verbose, relay))
             rows.append(row)
             bench.close()
     finally:
         bench.close()
+        relay.close()
     print()
+    print("bus calls / X11 requests per run")
     print("| toolkit | " + " | ".join(c for c, _ in COMMANDS) + " |")
     print("|---" * (len(COMMANDS) + 1) + "|")
     for row in rows:
