@@ -88,6 +88,13 @@ AtomId atom(X11Display& display, const char* name) {
   return XInternAtom(display.get(), name, False);
 }
 
+void internAtoms(X11Display& display, std::initializer_list<const char*> names) {
+  std::vector<char*> list;
+  for (const char* name : names) list.push_back(const_cast<char*>(name));
+  std::vector<Atom> atoms(list.size());
+  XInternAtoms(display.get(), list.data(), static_cast<int>(list.size()), False, atoms.data());
+}
+
 WindowId rootWindow(X11Display& display) { return DefaultRootWindow(display.get()); }
 
 std::optional<WindowId> parentOf(X11Display& display, WindowId window) {

@@ -4,6 +4,7 @@
 // plain XIDs here so that this header stays free of Xlib.
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ using AtomId = unsigned long;    // an X11 Atom
 
 // The atom of a name, created when missing.
 AtomId atom(X11Display& display, const char* name);
+// Asks the atoms of several names in one round trip; atom() then answers
+// them from the connection's cache.
+void internAtoms(X11Display& display, std::initializer_list<const char*> names);
 
 // The root window of the default screen.
 WindowId rootWindow(X11Display& display);

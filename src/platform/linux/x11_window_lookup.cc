@@ -146,6 +146,12 @@ std::optional<std::uint32_t> findWindowId(X11Display& display, const WindowHint&
 }
 
 std::optional<SystemWindow> X11WindowLookup::frontWindow() {
+  if (!atomsAsked_) {
+    // The properties the lookup reads, their atoms asked together rather
+    // than one round trip each.
+    x11::internAtoms(display_, {"_NET_WM_PID", "WM_STATE", "_NET_WM_NAME", "_GTK_APPLICATION_ID"});
+    atomsAsked_ = true;
+  }
   if (!front_) front_ = linux_desktop::frontWindow(display_);
   return *front_;
 }

@@ -46,6 +46,7 @@ class X11WindowLookup {
  private:
   X11Display& display_;
   std::optional<std::optional<SystemWindow>> front_;
+  bool atomsAsked_ = false;
 };
 
 // A client window as the choice among several sees it.
