@@ -267,15 +267,26 @@ def secure_and_guards(ctx):
     stopped = pending.result(timeout=30)
     expect(stopped, "type-text while the focus moves", success=False, reason="typing_aborted")
     check(stopped["typing"]["abortReason"] == "focus_changed", f"typing {stopped['typing']}")
-    check(second.field()["text"] == "two", f"the second window received {second.field()['text']!r}")
+    # On Wayland the helper learns that the focus moved only from the toolkit
+    # (the window it marks active on the accessibility bus), which follows
+    # the compositor: the one key already on its way when the compositor
+    # moved the keyboard may land in the new window (it replaces the
+    # entry's selected text). More than that is a fault.
     typed_count = stopped["typing"]["typedCharacters"]
-    check(first.field()["text"] == "one abc" + "x" * typed_count,
-          f"the first window holds {first.field()['text']!r} after {typed_count} typed characters")
+    after_typing = second.field()["text"]
+    stray = after_typing == "x"
+    check(after_typing in ("two", "x"), f"the second window received {after_typing!r}")
+    held = first.field()["text"]
+    counts = (typed_count, typed_count - 1) if stray else (typed_count,)
+    check(any(held == "one abc" + "x" * n for n in counts),
+          f"the first window holds {held!r} after {typed_count} typed characters")
+    if stray:
+        ctx.log("one key in flight reached the new window")
 
     guard = guard_of(front)
     refused = ct.run("trigger-paste-shortcut", {"pasteGuard": guard})
     expect(refused, "guarded paste after the focus moved", success=False, reason="target_changed_before_paste")
-    check(second.field()["text"] == "two", "the paste reached the second window")
+    check(second.field()["text"] == after_typing, "the paste reached the second window")
 
 
 @scenario("sway", "sway-xwayland", "weston")
