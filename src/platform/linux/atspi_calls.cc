@@ -25,17 +25,28 @@ CallResult AtspiCalls::call(const ObjectRef& ref, const char* interface, const c
 }
 
 template <class Fill>
+Message AtspiCalls::request(const ObjectRef& ref, const char* interface, const char* method, Fill fill) {
+  Message m = makeCall(ref.bus, ref.path, interface, method);
+  MessageWriter w(m.get());
+  fill(w);
+  if (!w.ok()) m.reset();
+  return m;
+}
+
+template <class Fill>
 CallResult AtspiCalls::callWith(const ObjectRef& ref, const char* interface, const char* method, Fill fill) {
   if (ref.bus.empty() || ref.isNull()) {
     CallResult r;
     r.error = ax::kAXErrorInvalidUIElement;
     return r;
   }
-  Message m = makeCall(ref.bus, ref.path, interface, method);
-  MessageWriter w(m.get());
-  fill(w);
-  if (!w.ok()) m.reset();
-  return link_.call(std::move(m));
+  return link_.call(request(ref, interface, method, fill));
+}
+
+template <class Fill>
+void AtspiCalls::askAheadWith(const ObjectRef& ref, const char* interface, const char* method, Fill fill) {
+  if (ref.bus.empty() || ref.isNull()) return;
+  if (Message m = request(ref, interface, method, fill)) link_.prefetch(std::move(m));
 }
 
 ax::AXError AtspiCalls::booleanResult(CallResult r) {
@@ -70,24 +81,15 @@ Answer<ObjectRef> AtspiCalls::parent(const ObjectRef& ref) {
 }
 
 void AtspiCalls::askAheadAllProperties(const ObjectRef& ref, const char* interface) {
-  if (ref.bus.empty() || ref.isNull()) return;
-  Message m = makeCall(ref.bus, ref.path, DBUS_INTERFACE_PROPERTIES, "GetAll");
-  MessageWriter w(m.get());
-  w.str(interface);
-  if (w.ok()) link_.prefetch(std::move(m));
+  askAheadWith(ref, DBUS_INTERFACE_PROPERTIES, "GetAll", [&](MessageWriter& w) { w.str(interface); });
 }
 
 void AtspiCalls::askAhead(const ObjectRef& ref, const char* interface, const char* method) {
-  if (ref.bus.empty() || ref.isNull()) return;
-  link_.prefetch(makeCall(ref.bus, ref.path, interface, method));
+  askAheadWith(ref, interface, method, [](MessageWriter&) {});
 }
 
 void AtspiCalls::askAheadText(const ObjectRef& ref, std::int32_t start, std::int32_t end) {
-  if (ref.bus.empty() || ref.isNull()) return;
-  Message m = makeCall(ref.bus, ref.path, kTextInterface, "GetText");
-  MessageWriter w(m.get());
-  w.i32(start).i32(end);
-  if (w.ok()) link_.prefetch(std::move(m));
+  askAheadWith(ref, kTextInterface, "GetText", [&](MessageWriter& w) { w.i32(start).i32(end); });
 }
 
 Answer<AtspiCalls::PropertyAnswers> AtspiCalls::allProperties(const ObjectRef& ref, const char* interface) {

@@ -90,8 +90,14 @@ class AtspiCalls {
 
  private:
   CallResult call(const ObjectRef& ref, const char* interface, const char* method);
+  // The request of a call: the same builder serves the call and the ask
+  // ahead, so that the later call takes the answer asked for it.
+  template <class Fill>
+  Message request(const ObjectRef& ref, const char* interface, const char* method, Fill fill);
   template <class Fill>
   CallResult callWith(const ObjectRef& ref, const char* interface, const char* method, Fill fill);
+  template <class Fill>
+  void askAheadWith(const ObjectRef& ref, const char* interface, const char* method, Fill fill);
   ax::AXError booleanResult(CallResult r);
 
   DbusLink& link_;
