@@ -111,6 +111,17 @@ run::CommandResponse elementCommand(run::RunContext& context, const std::string&
 
 }  // namespace
 
+bool commandUsesKeys(std::string_view command) {
+  static constexpr std::string_view kKeyFree[] = {
+      "secure-input-status", "permission-status", "write-pasteboard", "describe-frontmost-application",
+      "get-focused-element", "describe-focused-element", "get-selection", "set-selection", "insert-text",
+      "replace-selection"};
+  for (const std::string_view name : kKeyFree) {
+    if (command == name) return false;
+  }
+  return true;
+}
+
 run::CommandResponse handle(run::RunContext& context, const std::string& command, const run::RequestPayload& payload) {
   if (command.empty()) throw run::HelperError::invalidArguments("Expected command name.");
   const std::string permission = context.permissionStatus();

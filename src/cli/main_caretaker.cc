@@ -3,6 +3,7 @@
 #include <malloc.h>
 #endif
 
+#include "cli/dispatcher.h"
 #include "cli/program_information.h"
 #include "cli/run.h"
 #include "cli/standard_input.h"
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
   // A payload on standard input is taken first: the run's time on the desktop
   // starts with the platform.
   const auto standardInput = caretaker::cli::takeStandardInputPayload(arguments);
-  auto platform = caretaker::platform::makeProductionPlatform(argc > 0 ? argv[0] : "");
+  // The keyboard is set up only for a command that may need it.
+  const bool keys = arguments.size() < 2 || caretaker::cli::commandUsesKeys(arguments[1]);
+  auto platform = caretaker::platform::makeProductionPlatform(argc > 0 ? argv[0] : "", {.keys = keys});
   return caretaker::cli::run(arguments, standardInput, out, *platform);
 }

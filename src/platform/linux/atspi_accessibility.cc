@@ -78,13 +78,14 @@ AtspiAccessibility::AtspiAccessibility(std::unique_ptr<DbusLink> bus, std::uniqu
                                        WindowSystemHooks hooks)
     : bus_(std::move(bus)), session_(std::move(session)), calls_(*bus_), hooks_(std::move(hooks)) {}
 
-std::unique_ptr<AtspiAccessibility> AtspiAccessibility::connect(WindowSystemHooks hooks) {
-  std::unique_ptr<DbusLink> session = DbusLink::openSession();
-  std::string address;
-  if (const char* env = std::getenv("AT_SPI_BUS_ADDRESS"); env && *env) {
-    address = env;
-  } else if (auto fromSession = addressFromSession(session.get())) {
-    address = *fromSession;
+std::unique_ptr<AtspiAccessibility> AtspiAccessibility::connect(WindowSystemHooks hooks, std::string address) {
+  // The session bus only when the address must be asked there: most runs
+  // never need it otherwise.
+  std::unique_ptr<DbusLink> session;
+  if (const char* env = std::getenv("AT_SPI_BUS_ADDRESS"); address.empty() && env && *env) address = env;
+  if (address.empty()) {
+    session = DbusLink::openSession();
+    if (auto fromSession = addressFromSession(session.get())) address = *fromSession;
   }
   std::unique_ptr<DbusLink> bus = DbusLink::open(address);
   if (!bus) return nullptr;
@@ -95,8 +96,17 @@ std::unique_ptr<AtspiAccessibility> AtspiAccessibility::connect(WindowSystemHook
   if (!applications.ok()) return nullptr;
   std::unique_ptr<AtspiAccessibility> connected(
       new AtspiAccessibility(std::move(bus), std::move(session), std::move(hooks)));
+  connected->sessionTried_ = connected->session_ != nullptr;
   connected->moment_.children.emplace(ObjectKey{kDesktopRef.bus, kDesktopRef.path}, std::move(applications.value));
   return connected;
+}
+
+DbusLink* AtspiAccessibility::session() {
+  if (!sessionTried_) {
+    sessionTried_ = true;
+    session_ = DbusLink::openSession();
+  }
+  return session_.get();
 }
 
 int AtspiAccessibility::roundTrips() const { return bus_->roundTrips() + (session_ ? session_->roundTrips() : 0); }
@@ -166,17 +176,45 @@ void AtspiAccessibility::prepareToDescribe(const ax::Element& element) {
   if (getAllDue(ref)) calls_.askAheadAllProperties(ref, kAccessibleInterface);
   if (!moment_.states.count(object)) calls_.askAhead(ref, kAccessibleInterface, "GetState");
   if (!facts.roleName) calls_.askAhead(ref, kAccessibleInterface, "GetLocalizedRoleName");
+  // The identifier is looked for in the attributes wherever the toolkit may
+  // have one and the properties do not give it (most fields).
+  if (!facts.identifier && !moment_.attributes.count(object) && !rulesOf(ref.bus).noIdentifier) {
+    calls_.askAhead(ref, kAccessibleInterface, "GetAttributes");
+  }
+  // The window's title, where the climb to the window is already known.
+  if (const auto window = knownWindowOf(ref); window && getAllDue(*window)) {
+    calls_.askAheadAllProperties(*window, kAccessibleInterface);
+  }
   if (!facts.interfaces) {
     calls_.askAhead(ref, kAccessibleInterface, "GetInterfaces");
-    return;
+    // Whether the text may be asked ahead depends on the role and the
+    // interfaces; the description waits for both first anyway.
+    if (!roleOf(ref).ok() || !hasInterface(ref, kTextInterface).ok()) return;
   }
   // A password field's text and selection are never asked, not even ahead.
   const auto& list = *facts.interfaces;
   const bool text = std::find(list.begin(), list.end(), kTextInterface) != list.end();
   if (!text || !facts.role || isSecureRole(*facts.role)) return;
-  // Every text read starts with the whole text (readFieldText).
+  // Every text read starts with the whole text (readFieldText); the
+  // selection with the count of selections, and the caret where there is none.
   if (!moment_.texts.count(object)) calls_.askAheadText(ref, 0, wholeTextEnd(rulesOf(ref.bus)));
-  if (!moment_.selections.count(object)) calls_.askAhead(ref, kTextInterface, "GetNSelections");
+  if (!moment_.selections.count(object)) {
+    calls_.askAhead(ref, kTextInterface, "GetNSelections");
+    calls_.askAheadProperty(ref, kTextInterface, "CaretOffset");
+  }
+}
+
+std::optional<ObjectRef> AtspiAccessibility::knownWindowOf(const ObjectRef& ref) {
+  ObjectRef at = ref;
+  for (int hop = 0; hop < kWindowClimbLimit; ++hop) {
+    if (at.isNull() || AtspiElement::kindOf(at) != AtspiElement::Kind::object) return std::nullopt;
+    const ObjectFacts& facts = factsOf(at);
+    if (!facts.role) return std::nullopt;
+    if (isWindowRole(*facts.role)) return at;
+    if (!facts.parent) return std::nullopt;
+    at = *facts.parent;
+  }
+  return std::nullopt;
 }
 
 Answer<StateSet> AtspiAccessibility::statesOf(const ObjectRef& ref) {
@@ -328,7 +366,10 @@ const ToolkitTextRules& AtspiAccessibility::rulesOf(const std::string& bus) {
   const ObjectRef app{bus, kRootPath};
   ToolkitTextRules rules;
   // Unknown toolkits get rules decided from each text (see ToolkitTextRules).
-  // (Each asked alone: GTK's answer to a GetAll of this interface lacks them.)
+  // (Each asked alone: GTK's answer to a GetAll of this interface lacks them.
+  // The version is wanted for GTK and Qt, the usual toolkits: it is asked
+  // along with the name rather than after it.)
+  calls_.askAheadProperty(app, kApplicationInterface, "Version");
   if (const auto name = calls_.stringProperty(app, kApplicationInterface, "ToolkitName"); name.ok()) {
     std::string version;
     if (textRulesDependOnVersion(name.value)) {
@@ -547,8 +588,9 @@ Answer<ObjectRef> AtspiAccessibility::windowOf(const AtspiElement& e) {
 }
 
 Answer<bool> AtspiAccessibility::bridgeEnabled() {
-  if (!session_) return Answer<bool>::fail(ax::kAXErrorCannotComplete);
-  CallResult r = session_->getProperty(kA11yBusName, kA11yBusPath, kA11yStatusInterface, "IsEnabled");
+  DbusLink* session = this->session();
+  if (!session) return Answer<bool>::fail(ax::kAXErrorCannotComplete);
+  CallResult r = session->getProperty(kA11yBusName, kA11yBusPath, kA11yStatusInterface, "IsEnabled");
   if (!r.ok()) return Answer<bool>::fail(r.error);
   auto v = MessageReader(r.reply.get()).variant();
   const auto on = v ? v->boolean() : std::nullopt;
@@ -556,14 +598,15 @@ Answer<bool> AtspiAccessibility::bridgeEnabled() {
 }
 
 AXError AtspiAccessibility::setBridgeEnabled(bool on) {
-  if (!session_) return ax::kAXErrorCannotComplete;
+  DbusLink* session = this->session();
+  if (!session) return ax::kAXErrorCannotComplete;
   // Applications build their trees once the bridge is on.
   forgetMomentReads();
   Message m = makeCall(kA11yBusName, kA11yBusPath, DBUS_INTERFACE_PROPERTIES, "Set");
   MessageWriter w(m.get());
   w.str(kA11yStatusInterface).str("IsEnabled").variantBoolean(on);
   if (!w.ok()) return ax::kAXErrorFailure;
-  return session_->call(std::move(m)).error;
+  return session->call(std::move(m)).error;
 }
 
 AXError AtspiAccessibility::copyAttributeValue(const ax::Element& element, std::string_view attribute,
@@ -760,7 +803,7 @@ AXError AtspiAccessibility::isAttributeSettable(const ax::Element& element, std:
   const AtspiElement* e = atspiElement(element);
   if (!e) return ax::kAXErrorInvalidUIElement;
   if (e->kind == AtspiElement::Kind::application && attribute == "AXManualAccessibility") {
-    settable = session_ != nullptr;
+    settable = session() != nullptr;
     return ax::kAXErrorSuccess;
   }
   if (e->ref.bus.empty()) return ax::kAXErrorInvalidUIElement;

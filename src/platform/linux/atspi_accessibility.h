@@ -25,9 +25,13 @@ namespace caretaker::platform::linux_desktop {
 // that once failed to answer in time is not waited for again.
 class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor {
  public:
-  // Connects to the accessibility bus (address from the session bus's org.a11y.Bus GetAddress,
-  // or AT_SPI_BUS_ADDRESS); null when there is no bus or its registry does not answer.
-  static std::unique_ptr<AtspiAccessibility> connect(WindowSystemHooks hooks);
+  // Connects to the accessibility bus at `address`, else at AT_SPI_BUS_ADDRESS, else at the
+  // address the session bus's org.a11y.Bus GetAddress answers; null when there is no bus or
+  // its registry does not answer.
+  static std::unique_ptr<AtspiAccessibility> connect(WindowSystemHooks hooks = {}, std::string address = {});
+  // The window system's answers, for a connection made before the window
+  // system's own (both are made at once). Set before the first read.
+  void useWindowSystem(WindowSystemHooks hooks) { hooks_ = std::move(hooks); }
   // The name of the application with this pid (the AT-SPI application's name), for the workspace.
   std::optional<std::u16string> applicationName(std::int32_t pid);
   // D-Bus round trips made so far on both buses (for measurements).
@@ -97,6 +101,9 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   // The role number (GetRole), or the name where the toolkit has no number.
   Answer<RoleAnswer> roleOf(const ObjectRef& ref);
   Answer<ObjectRef> parentOf(const ObjectRef& ref);
+  // The window above the accessible from the roles and parents this run
+  // already knows, asking nothing; nothing where the climb is not known.
+  std::optional<ObjectRef> knownWindowOf(const ObjectRef& ref);
   // Whether the accessible is a password field; one whose role cannot be
   // read counts as one, so that its text is never read or written.
   bool isSecure(const ObjectRef& ref);
@@ -198,7 +205,12 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
   Answer<std::string> roleNameOf(const ObjectRef& ref);
 
   std::unique_ptr<DbusLink> bus_;
-  std::unique_ptr<DbusLink> session_;  // may be null: then no bus status
+  // The session bus, for the accessibility status (AXManualAccessibility):
+  // connected at its first use unless the address was asked there. Null when
+  // there is none: then no status.
+  DbusLink* session();
+  std::unique_ptr<DbusLink> session_;
+  bool sessionTried_ = false;
   AtspiCalls calls_;
   WindowSystemHooks hooks_;
   std::map<std::int32_t, ObjectRef> applications_;

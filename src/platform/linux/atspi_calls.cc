@@ -88,6 +88,10 @@ void AtspiCalls::askAhead(const ObjectRef& ref, const char* interface, const cha
   askAheadWith(ref, interface, method, [](MessageWriter&) {});
 }
 
+void AtspiCalls::askAheadProperty(const ObjectRef& ref, const char* interface, const char* property) {
+  askAheadWith(ref, DBUS_INTERFACE_PROPERTIES, "Get", [&](MessageWriter& w) { w.str(interface).str(property); });
+}
+
 void AtspiCalls::askAheadText(const ObjectRef& ref, std::int32_t start, std::int32_t end) {
   askAheadWith(ref, kTextInterface, "GetText", [&](MessageWriter& w) { w.i32(start).i32(end); });
 }

@@ -55,6 +55,8 @@ class AtspiCalls {
   // Sends a method without arguments ahead (GetRole, GetState, ...): the
   // same call made later takes its answer.
   void askAhead(const ObjectRef& ref, const char* interface, const char* method);
+  // Sends a property's Properties.Get ahead (stringProperty, intProperty).
+  void askAheadProperty(const ObjectRef& ref, const char* interface, const char* property);
   // Sends text(ref, start, end) ahead.
   void askAheadText(const ObjectRef& ref, std::int32_t start, std::int32_t end);
   Answer<std::vector<ObjectRef>> children(const ObjectRef& ref);

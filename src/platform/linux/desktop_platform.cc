@@ -99,13 +99,19 @@ class DesktopPlatform : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> makeDesktopPlatform(const std::string& argument0) {
+std::unique_ptr<Platform> makeDesktopPlatform(const std::string& argument0, bool keys) {
   // The run's time starts here, before the first connection.
   RunDeadline& deadline = runDeadline();
   deadline.start();
   if (sessionKindOf(currentSessionEnvironment()) == SessionKind::wayland) return makeWaylandPlatform(argument0);
-  auto display = openX11Display(deadline);
-  if (!display) return none::makeNonePlatform(argument0);
+  // The X connection is made while the accessibility bus is connected: each
+  // waits for its server, and neither needs the other.
+  auto pendingDisplay =
+      startOpeningX11Display(deadline, keys ? X11KeyboardExtension::wanted : X11KeyboardExtension::notWanted);
+  if (!pendingDisplay) return none::makeNonePlatform(argument0);
+  auto accessibility = AtspiAccessibility::connect();
+  auto display = pendingDisplay->wait();
+  if (!display || !accessibility) return none::makeNonePlatform(argument0);
   display->shutDownAt(deadline);
   auto windows = std::make_unique<X11WindowLookup>(*display);
   X11WindowLookup* lookup = windows.get();
@@ -114,8 +120,7 @@ std::unique_ptr<Platform> makeDesktopPlatform(const std::string& argument0) {
   hooks.windowOfProcess = [lookup](std::int32_t pid) { return lookup->windowOfProcess(pid); };
   hooks.windowIdFor = [lookup](const WindowHint& hint) { return lookup->windowIdFor(hint); };
   hooks.forgetMoment = [lookup] { lookup->forget(); };
-  auto accessibility = AtspiAccessibility::connect(std::move(hooks));
-  if (!accessibility) return none::makeNonePlatform(argument0);
+  accessibility->useWindowSystem(std::move(hooks));
   return std::make_unique<DesktopPlatform>(argument0, std::move(display), std::move(windows), std::move(accessibility));
 }
 

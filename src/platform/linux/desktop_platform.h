@@ -12,6 +12,8 @@ namespace caretaker::platform::linux_desktop {
 // state. When no X display opens or the accessibility bus does not answer,
 // the `none` platform instead. A Wayland session (WAYLAND_DISPLAY, or
 // XDG_SESSION_TYPE=wayland) gets the Wayland platform (wayland_platform.h).
-std::unique_ptr<Platform> makeDesktopPlatform(const std::string& argument0);
+// Without `keys`, the X connection is made without the keyboard extension:
+// key events, the keyboard's state and caps lock then fail.
+std::unique_ptr<Platform> makeDesktopPlatform(const std::string& argument0, bool keys = true);
 
 }  // namespace caretaker::platform::linux_desktop

@@ -6,8 +6,8 @@
 
 namespace caretaker::platform {
 
-std::unique_ptr<Platform> makeProductionPlatform(const std::string& argument0) {
-  return linux_desktop::makeDesktopPlatform(argument0);
+std::unique_ptr<Platform> makeProductionPlatform(const std::string& argument0, PlatformUse use) {
+  return linux_desktop::makeDesktopPlatform(argument0, use.keys);
 }
 
 std::optional<int> runBackgroundProcess(int argc, const char* const* argv) {

@@ -1,5 +1,6 @@
 #include "platform/linux/x11_display.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 #include <condition_variable>
@@ -25,17 +26,6 @@ int ignoreXError(Display*, XErrorEvent*) { return 0; }
 int quietIOError(Display*) { return 0; }
 void keepRunningOnIOError(Display*, void*) {}
 
-// The connection being made, shared with the thread that makes it: a
-// connection that is not made in time is left to that thread, which may be
-// blocked in the server's handshake for good.
-struct PendingConnection {
-  std::mutex mutex;
-  std::condition_variable done;
-  bool finished = false;
-  bool abandoned = false;
-  Display* display = nullptr;
-};
-
 // Connections left open for the process's end, still reachable from here
 // (a leak checker then sees them as kept, which they are).
 Display* lingeringConnections[4] = {};
@@ -51,6 +41,17 @@ bool keepUntilExit(Display* display) {
 }
 
 }  // namespace
+
+// The connection being made, shared with the thread that makes it: a
+// connection that is not made in time is left to that thread, which may be
+// blocked in the server's handshake for good.
+struct PendingX11Connection {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  bool abandoned = false;
+  Display* display = nullptr;
+};
 
 void installSilentX11ErrorHandlers() {
   XSetErrorHandler(ignoreXError);
@@ -77,14 +78,53 @@ void X11Display::shutDownAt(const RunDeadline& deadline) {
   watchdog_ = std::make_unique<SocketWatchdog>(ConnectionNumber(display_), deadline);
 }
 
-std::unique_ptr<X11Display> openX11Display(const RunDeadline& connectBy) {
+PendingX11Display::PendingX11Display(std::shared_ptr<PendingX11Connection> pending, const RunDeadline& connectBy)
+    : pending_(std::move(pending)), connectBy_(connectBy) {}
+
+// A connection never waited for: one still being made is left to its
+// thread, as one too late; one made is kept to the process's end, as any.
+PendingX11Display::~PendingX11Display() {
+  if (!pending_) return;
+  Display* made = nullptr;
+  {
+    std::lock_guard lock(pending_->mutex);
+    pending_->abandoned = true;
+    made = pending_->display;
+  }
+  if (made) X11Display keep(made);
+}
+
+std::unique_ptr<X11Display> PendingX11Display::wait() {
+  if (!pending_) return nullptr;
+  Display* display = nullptr;
+  {
+    std::unique_lock lock(pending_->mutex);
+    if (!pending_->done.wait_until(lock, connectBy_.deadline(), [&] { return pending_->finished; })) {
+      pending_->abandoned = true;
+      pending_.reset();
+      return nullptr;
+    }
+    display = pending_->display;
+  }
+  pending_.reset();
+  if (!display) return nullptr;
+  XSetIOErrorExitHandler(display, keepRunningOnIOError, nullptr);
+  XSynchronize(display, False);
+  return std::make_unique<X11Display>(display);
+}
+
+std::unique_ptr<PendingX11Display> startOpeningX11Display(const RunDeadline& connectBy,
+                                                          X11KeyboardExtension keyboard) {
   installSilentX11ErrorHandlers();
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) return nullptr;
   // XOpenDisplay waits for the server's answer to the handshake with no
   // limit; it runs on a thread of its own so that the wait for it has one.
-  auto pending = std::make_shared<PendingConnection>();
-  std::thread([pending] {
+  auto pending = std::make_shared<PendingX11Connection>();
+  const Bool ignoreKeyboardExtension = keyboard == X11KeyboardExtension::notWanted ? True : False;
+  std::thread([pending, ignoreKeyboardExtension] {
+    // Read by XOpenDisplay only; one connection is made at a time.
+    XkbIgnoreExtension(ignoreKeyboardExtension);
     Display* display = XOpenDisplay(nullptr);
     std::lock_guard lock(pending->mutex);
     if (pending->abandoned) {
@@ -96,19 +136,12 @@ std::unique_ptr<X11Display> openX11Display(const RunDeadline& connectBy) {
     pending->finished = true;
     pending->done.notify_all();
   }).detach();
-  Display* display = nullptr;
-  {
-    std::unique_lock lock(pending->mutex);
-    if (!pending->done.wait_until(lock, connectBy.deadline(), [&] { return pending->finished; })) {
-      pending->abandoned = true;
-      return nullptr;
-    }
-    display = pending->display;
-  }
-  if (!display) return nullptr;
-  XSetIOErrorExitHandler(display, keepRunningOnIOError, nullptr);
-  XSynchronize(display, False);
-  return std::make_unique<X11Display>(display);
+  return std::make_unique<PendingX11Display>(std::move(pending), connectBy);
+}
+
+std::unique_ptr<X11Display> openX11Display(const RunDeadline& connectBy, X11KeyboardExtension keyboard) {
+  auto pending = startOpeningX11Display(connectBy, keyboard);
+  return pending ? pending->wait() : nullptr;
 }
 
 }  // namespace caretaker::platform::linux_desktop

@@ -4,7 +4,7 @@
 
 namespace caretaker::platform {
 
-std::unique_ptr<Platform> makeProductionPlatform(const std::string& argument0) {
+std::unique_ptr<Platform> makeProductionPlatform(const std::string& argument0, PlatformUse) {
   return macos::makeMacPlatform(argument0);
 }
 
