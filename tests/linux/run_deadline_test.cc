@@ -96,5 +96,21 @@ TEST(SocketWatchdog, ADisarmedWatchdogLeavesTheSocketUp) {
   close(pair[1]);
 }
 
+// One thread watches every socket: a watch armed while it waits for a later
+// one must still fire on time, and each fires only at its own limit.
+TEST(SocketWatchdog, WatchesOfDifferentLimitsFireEachAtItsOwn) {
+  int late[2];
+  int early[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, late), 0);
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, early), 0);
+  SocketWatchdog lateWatch(late[0], milliseconds(3'000));
+  SocketWatchdog earlyWatch(early[0], milliseconds(100));
+  EXPECT_TRUE(peerSeesShutdown(early[1], milliseconds(2'000)));
+  EXPECT_TRUE(earlyWatch.fired());
+  EXPECT_FALSE(lateWatch.fired());
+  EXPECT_FALSE(peerSeesShutdown(late[1], milliseconds(100)));
+  for (int fd : {late[0], late[1], early[0], early[1]}) close(fd);
+}
+
 }  // namespace
 }  // namespace caretaker::platform::linux_desktop
