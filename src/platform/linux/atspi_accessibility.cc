@@ -84,10 +84,11 @@ std::unique_ptr<AtspiAccessibility> AtspiAccessibility::connect(WindowSystemHook
   std::unique_ptr<DbusLink> session;
   if (const char* env = std::getenv("AT_SPI_BUS_ADDRESS"); address.empty() && env && *env) address = env;
   if (address.empty()) {
-    session = DbusLink::openSession();
+    session = DbusLink::openSession(makeCall(kA11yBusName, kA11yBusPath, kA11yBusInterface, "GetAddress"));
     if (auto fromSession = addressFromSession(session.get())) address = *fromSession;
   }
-  std::unique_ptr<DbusLink> bus = DbusLink::open(address);
+  std::unique_ptr<DbusLink> bus =
+      DbusLink::open(address, makeCall(kDesktopRef.bus, kDesktopRef.path, kAccessibleInterface, "GetChildren"));
   if (!bus) return nullptr;
   // The registry must answer; what it answers (the applications) is the
   // first thing a focus lookup wants.

@@ -57,7 +57,11 @@ bool appendArguments(DBusMessageIter& iter, std::string& key) {
   return true;
 }
 
-DBusConnection* connectPrivate(const std::string& address) {
+// Connects and registers with the bus daemon. `askFirst`, when given, goes
+// out right behind the bus's Hello, so that the first question of the run
+// does not wait for the registration's answer; its pending answer is left in
+// `firstAnswer`.
+DBusConnection* connectPrivate(const std::string& address, DBusMessage* askFirst, DBusPendingCall** firstAnswer) {
   DBusError error;
   dbus_error_init(&error);
   DBusConnection* connection = dbus_connection_open_private(address.c_str(), &error);
@@ -74,17 +78,31 @@ DBusConnection* connectPrivate(const std::string& address) {
   DBusMessage* hello = limitMs > 0 ? dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                                   "org.freedesktop.DBus", "Hello")
                                    : nullptr;
-  if (hello) {
-    DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection, hello, limitMs, &error);
-    dbus_message_unref(hello);
+  DBusPendingCall* helloAnswer = nullptr;
+  if (hello && dbus_connection_send_with_reply(connection, hello, &helloAnswer, limitMs) && helloAnswer) {
+    // The daemon handles the connection's messages in order: Hello first.
+    if (askFirst && !dbus_connection_send_with_reply(connection, askFirst, firstAnswer, callWaitMs())) {
+      *firstAnswer = nullptr;
+    }
+    dbus_connection_flush(connection);
+    dbus_pending_call_block(helloAnswer);
+    DBusMessage* reply = dbus_pending_call_steal_reply(helloAnswer);
     const char* uniqueName = nullptr;
-    if (reply && dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &uniqueName, DBUS_TYPE_INVALID)) {
+    if (reply && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
+        dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &uniqueName, DBUS_TYPE_INVALID)) {
       registered = dbus_bus_set_unique_name(connection, uniqueName);
     }
     if (reply) dbus_message_unref(reply);
   }
+  if (helloAnswer) dbus_pending_call_unref(helloAnswer);
+  if (hello) dbus_message_unref(hello);
   dbus_error_free(&error);
   if (!registered) {
+    if (firstAnswer && *firstAnswer) {
+      dbus_pending_call_cancel(*firstAnswer);
+      dbus_pending_call_unref(*firstAnswer);
+      *firstAnswer = nullptr;
+    }
     dbus_connection_close(connection);
     dbus_connection_unref(connection);
     return nullptr;
@@ -122,23 +140,31 @@ bool isTimeoutError(std::string_view errorName) {
   return false;
 }
 
-std::unique_ptr<DbusLink> DbusLink::open(const std::string& address) {
+std::unique_ptr<DbusLink> DbusLink::open(const std::string& address, Message askFirst) {
   if (address.empty()) return nullptr;
-  DBusConnection* connection = connectPrivate(address);
+  const std::string key = askFirst ? requestKey(askFirst.get()) : std::string();
+  DBusPendingCall* firstAnswer = nullptr;
+  DBusConnection* connection = connectPrivate(address, key.empty() ? nullptr : askFirst.get(), &firstAnswer);
   if (!connection) return nullptr;
-  return std::unique_ptr<DbusLink>(new DbusLink(connection));
+  std::unique_ptr<DbusLink> link(new DbusLink(connection));
+  // Taken by the same call made next, as an answer asked ahead.
+  if (firstAnswer) {
+    ++link->roundTrips_;
+    link->prefetched_.emplace(key, firstAnswer);
+  }
+  return link;
 }
 
-std::unique_ptr<DbusLink> DbusLink::openSession() {
+std::unique_ptr<DbusLink> DbusLink::openSession(Message askFirst) {
   // libdbus would autolaunch a session bus when the address is unset; a
   // helper run must never start daemons, so only known addresses are used.
   if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
-    return open(address);
+    return open(address, std::move(askFirst));
   }
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
     const std::string path = std::string(runtime) + "/bus";
     struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return open("unix:path=" + path);
+    if (stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return open("unix:path=" + path, std::move(askFirst));
   }
   return nullptr;
 }

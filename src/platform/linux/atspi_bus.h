@@ -57,10 +57,12 @@ struct CallResult {
 class DbusLink {
  public:
   // Connects to `address` and registers with its bus daemon; null on failure.
-  static std::unique_ptr<DbusLink> open(const std::string& address);
+  // `askFirst`, the run's first question on the bus, is sent right behind
+  // the registration, and the same call made next takes its answer.
+  static std::unique_ptr<DbusLink> open(const std::string& address, Message askFirst = {});
   // The session bus (DBUS_SESSION_BUS_ADDRESS, else $XDG_RUNTIME_DIR/bus);
   // null when there is none. Never autolaunches a bus.
-  static std::unique_ptr<DbusLink> openSession();
+  static std::unique_ptr<DbusLink> openSession(Message askFirst = {});
   ~DbusLink();
   DbusLink(const DbusLink&) = delete;
   DbusLink& operator=(const DbusLink&) = delete;
