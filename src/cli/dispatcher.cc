@@ -111,15 +111,19 @@ run::CommandResponse elementCommand(run::RunContext& context, const std::string&
 
 }  // namespace
 
-bool commandUsesKeys(std::string_view command) {
-  static constexpr std::string_view kKeyFree[] = {
-      "secure-input-status", "permission-status", "write-pasteboard", "describe-frontmost-application",
-      "get-focused-element", "describe-focused-element", "get-selection", "set-selection", "insert-text",
-      "replace-selection"};
-  for (const std::string_view name : kKeyFree) {
-    if (command == name) return false;
+platform::PlatformUse platformUseOf(std::string_view command) {
+  static constexpr std::string_view kElementCommands[] = {"get-focused-element", "describe-focused-element",
+                                                          "get-selection",       "set-selection",
+                                                          "insert-text",         "replace-selection"};
+  static constexpr std::string_view kOtherKeyFree[] = {"secure-input-status", "permission-status",
+                                                       "write-pasteboard", "describe-frontmost-application"};
+  for (const std::string_view name : kElementCommands) {
+    if (command == name) return {.keys = false, .focusedElement = true};
   }
-  return true;
+  for (const std::string_view name : kOtherKeyFree) {
+    if (command == name) return {.keys = false, .focusedElement = false};
+  }
+  return {.keys = true, .focusedElement = false};
 }
 
 run::CommandResponse handle(run::RunContext& context, const std::string& command, const run::RequestPayload& payload) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/production_platform.h"
 #include "run/command_response.h"
 #include "run/request_payload.h"
 #include "run/run_context.h"
@@ -13,9 +14,10 @@ namespace caretaker::cli {
 // HelperError for an empty or unsupported name and when nothing has the focus.
 run::CommandResponse handle(run::RunContext& context, const std::string& command, const run::RequestPayload& payload);
 
-// Whether the command may send key events or read or set the keyboard's
-// state (caps lock); every other command leaves the keyboard alone. A name
-// that is not a command counts as one that may.
-bool commandUsesKeys(std::string_view command);
+// What the command will ask of the desktop: keys when it may send key
+// events or read or set the keyboard's state (caps lock), the focused
+// element when it is one of the element commands. A name that is not a
+// command gets keys, as one that may.
+platform::PlatformUse platformUseOf(std::string_view command);
 
 }  // namespace caretaker::cli

@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
   // A payload on standard input is taken first: the run's time on the desktop
   // starts with the platform.
   const auto standardInput = caretaker::cli::takeStandardInputPayload(arguments);
-  // The keyboard is set up only for a command that may need it.
-  const bool keys = arguments.size() < 2 || caretaker::cli::commandUsesKeys(arguments[1]);
-  auto platform = caretaker::platform::makeProductionPlatform(argc > 0 ? argv[0] : "", {.keys = keys});
+  // The desktop is set up for what the command will ask of it.
+  auto platform = caretaker::platform::makeProductionPlatform(
+      argc > 0 ? argv[0] : "", caretaker::cli::platformUseOf(arguments.size() >= 2 ? arguments[1] : ""));
   return caretaker::cli::run(arguments, standardInput, out, *platform);
 }

@@ -13,6 +13,9 @@ namespace caretaker::platform {
 struct PlatformUse {
   // Key events, the keyboard's state or caps lock.
   bool keys = true;
+  // The focused element: the window in front may be read ahead, while the
+  // connections are being made.
+  bool focusedElement = false;
 };
 
 // The platform of the machine the production helper runs on: the desktop

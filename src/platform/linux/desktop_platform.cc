@@ -1,5 +1,7 @@
 #include "platform/linux/desktop_platform.h"
 
+#include <functional>
+
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/atspi_focus_role.h"
 #include "platform/linux/moment_clock.h"
@@ -99,21 +101,33 @@ class DesktopPlatform : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> makeDesktopPlatform(const std::string& argument0, bool keys) {
+std::unique_ptr<Platform> makeDesktopPlatform(const std::string& argument0, PlatformUse use) {
   // The run's time starts here, before the first connection.
   RunDeadline& deadline = runDeadline();
   deadline.start();
   if (sessionKindOf(currentSessionEnvironment()) == SessionKind::wayland) return makeWaylandPlatform(argument0);
   // The X connection is made while the accessibility bus is connected: each
   // waits for its server, and neither needs the other.
-  auto pendingDisplay =
-      startOpeningX11Display(deadline, keys ? X11KeyboardExtension::wanted : X11KeyboardExtension::notWanted);
+  // A command about the focused element starts with the window in front:
+  // read on the connection's thread as soon as it is made, it is ready when
+  // the bus is. (It is the run's first lookup; a later attempt reads afresh.)
+  auto readAhead = std::make_shared<std::unique_ptr<X11WindowLookup>>();
+  std::function<void(X11Display&)> onceOpen;
+  if (use.focusedElement) {
+    onceOpen = [readAhead](X11Display& display) {
+      auto lookup = std::make_unique<X11WindowLookup>(display);
+      lookup->frontWindow();
+      *readAhead = std::move(lookup);
+    };
+  }
+  auto pendingDisplay = startOpeningX11Display(
+      deadline, use.keys ? X11KeyboardExtension::wanted : X11KeyboardExtension::notWanted, std::move(onceOpen));
   if (!pendingDisplay) return none::makeNonePlatform(argument0);
   auto accessibility = AtspiAccessibility::connect();
   auto display = pendingDisplay->wait();
   if (!display || !accessibility) return none::makeNonePlatform(argument0);
   display->shutDownAt(deadline);
-  auto windows = std::make_unique<X11WindowLookup>(*display);
+  auto windows = *readAhead ? std::move(*readAhead) : std::make_unique<X11WindowLookup>(*display);
   X11WindowLookup* lookup = windows.get();
   WindowSystemHooks hooks;
   hooks.frontWindow = [lookup] { return lookup->frontWindow(); };

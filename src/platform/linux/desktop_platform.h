@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/production_platform.h"
 
 namespace caretaker::platform::linux_desktop {
 
@@ -12,8 +13,10 @@ namespace caretaker::platform::linux_desktop {
 // state. When no X display opens or the accessibility bus does not answer,
 // the `none` platform instead. A Wayland session (WAYLAND_DISPLAY, or
 // XDG_SESSION_TYPE=wayland) gets the Wayland platform (wayland_platform.h).
-// Without `keys`, the X connection is made without the keyboard extension:
-// key events, the keyboard's state and caps lock then fail.
-std::unique_ptr<Platform> makeDesktopPlatform(const std::string& argument0, bool keys = true);
+// Without `use.keys`, the X connection is made without the keyboard
+// extension: key events, the keyboard's state and caps lock then fail. With
+// `use.focusedElement`, the window in front is read as soon as the X
+// connection is made, while the accessibility bus is being connected.
+std::unique_ptr<Platform> makeDesktopPlatform(const std::string& argument0, PlatformUse use = {});
 
 }  // namespace caretaker::platform::linux_desktop

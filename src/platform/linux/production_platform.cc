@@ -7,7 +7,7 @@
 namespace caretaker::platform {
 
 std::unique_ptr<Platform> makeProductionPlatform(const std::string& argument0, PlatformUse use) {
-  return linux_desktop::makeDesktopPlatform(argument0, use.keys);
+  return linux_desktop::makeDesktopPlatform(argument0, use);
 }
 
 std::optional<int> runBackgroundProcess(int argc, const char* const* argv) {

@@ -30,7 +30,10 @@ void keepRunningOnIOError(Display*, void*) {}
 // (a leak checker then sees them as kept, which they are).
 Display* lingeringConnections[4] = {};
 
+std::mutex lingeringMutex;
+
 bool keepUntilExit(Display* display) {
+  std::lock_guard lock(lingeringMutex);
   for (Display*& slot : lingeringConnections) {
     if (slot == nullptr) {
       slot = display;
@@ -50,7 +53,7 @@ struct PendingX11Connection {
   std::condition_variable done;
   bool finished = false;
   bool abandoned = false;
-  Display* display = nullptr;
+  std::unique_ptr<X11Display> display;
 };
 
 void installSilentX11ErrorHandlers() {
@@ -85,18 +88,17 @@ PendingX11Display::PendingX11Display(std::shared_ptr<PendingX11Connection> pendi
 // thread, as one too late; one made is kept to the process's end, as any.
 PendingX11Display::~PendingX11Display() {
   if (!pending_) return;
-  Display* made = nullptr;
+  std::unique_ptr<X11Display> made;
   {
     std::lock_guard lock(pending_->mutex);
     pending_->abandoned = true;
-    made = pending_->display;
+    made = std::move(pending_->display);
   }
-  if (made) X11Display keep(made);
 }
 
 std::unique_ptr<X11Display> PendingX11Display::wait() {
   if (!pending_) return nullptr;
-  Display* display = nullptr;
+  std::unique_ptr<X11Display> display;
   {
     std::unique_lock lock(pending_->mutex);
     if (!pending_->done.wait_until(lock, connectBy_.deadline(), [&] { return pending_->finished; })) {
@@ -104,17 +106,15 @@ std::unique_ptr<X11Display> PendingX11Display::wait() {
       pending_.reset();
       return nullptr;
     }
-    display = pending_->display;
+    display = std::move(pending_->display);
   }
   pending_.reset();
-  if (!display) return nullptr;
-  XSetIOErrorExitHandler(display, keepRunningOnIOError, nullptr);
-  XSynchronize(display, False);
-  return std::make_unique<X11Display>(display);
+  return display;
 }
 
 std::unique_ptr<PendingX11Display> startOpeningX11Display(const RunDeadline& connectBy,
-                                                          X11KeyboardExtension keyboard) {
+                                                          X11KeyboardExtension keyboard,
+                                                          std::function<void(X11Display&)> onceOpen) {
   installSilentX11ErrorHandlers();
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) return nullptr;
@@ -122,17 +122,20 @@ std::unique_ptr<PendingX11Display> startOpeningX11Display(const RunDeadline& con
   // limit; it runs on a thread of its own so that the wait for it has one.
   auto pending = std::make_shared<PendingX11Connection>();
   const Bool ignoreKeyboardExtension = keyboard == X11KeyboardExtension::notWanted ? True : False;
-  std::thread([pending, ignoreKeyboardExtension] {
+  std::thread([pending, ignoreKeyboardExtension, onceOpen = std::move(onceOpen)] {
     // Read by XOpenDisplay only; one connection is made at a time.
     XkbIgnoreExtension(ignoreKeyboardExtension);
-    Display* display = XOpenDisplay(nullptr);
-    std::lock_guard lock(pending->mutex);
-    if (pending->abandoned) {
-      // Too late: the run went on without X, and no other thread uses Xlib.
-      if (display) XCloseDisplay(display);
-      return;
+    std::unique_ptr<X11Display> display;
+    if (Display* made = XOpenDisplay(nullptr)) {
+      XSetIOErrorExitHandler(made, keepRunningOnIOError, nullptr);
+      display = std::make_unique<X11Display>(made);
+      if (onceOpen) onceOpen(*display);
     }
-    pending->display = display;
+    std::lock_guard lock(pending->mutex);
+    // Too late, the run went on without X: the connection is left as any
+    // other is at the end (no other thread uses it).
+    if (pending->abandoned) return;
+    pending->display = std::move(display);
     pending->finished = true;
     pending->done.notify_all();
   }).detach();

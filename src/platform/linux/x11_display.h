@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 // Xlib's display type, named without including Xlib.
@@ -63,8 +64,13 @@ class PendingX11Display {
 // Starts connecting to the display named by DISPLAY, with silent error
 // handlers installed so that no X error or lost connection ever prints; null
 // when DISPLAY names none.
+// `onceOpen`, when given, runs on that thread right after the connection is
+// made and before it is handed over (the connection has no watchdog yet:
+// should the server stop answering, the wait for the connection ends at the
+// deadline all the same).
 std::unique_ptr<PendingX11Display> startOpeningX11Display(
-    const RunDeadline& connectBy, X11KeyboardExtension keyboard = X11KeyboardExtension::wanted);
+    const RunDeadline& connectBy, X11KeyboardExtension keyboard = X11KeyboardExtension::wanted,
+    std::function<void(X11Display&)> onceOpen = {});
 
 // Opens the display named by DISPLAY (as above, waiting for it); null when
 // there is none or when the server has not answered the connection by
