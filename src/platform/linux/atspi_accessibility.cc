@@ -78,11 +78,12 @@ AtspiAccessibility::AtspiAccessibility(std::unique_ptr<DbusLink> bus, std::uniqu
                                        WindowSystemHooks hooks)
     : bus_(std::move(bus)), session_(std::move(session)), calls_(*bus_), hooks_(std::move(hooks)) {}
 
-std::unique_ptr<AtspiAccessibility> AtspiAccessibility::connect(WindowSystemHooks hooks, std::string address) {
+std::unique_ptr<AtspiAccessibility> AtspiAccessibility::connect(WindowSystemHooks hooks) {
   // The session bus only when the address must be asked there: most runs
   // never need it otherwise.
   std::unique_ptr<DbusLink> session;
-  if (const char* env = std::getenv("AT_SPI_BUS_ADDRESS"); address.empty() && env && *env) address = env;
+  std::string address;
+  if (const char* env = std::getenv("AT_SPI_BUS_ADDRESS"); env && *env) address = env;
   if (address.empty()) {
     session = DbusLink::openSession(makeCall(kA11yBusName, kA11yBusPath, kA11yBusInterface, "GetAddress"));
     if (auto fromSession = addressFromSession(session.get())) address = *fromSession;

@@ -25,10 +25,10 @@ namespace caretaker::platform::linux_desktop {
 // that once failed to answer in time is not waited for again.
 class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor {
  public:
-  // Connects to the accessibility bus at `address`, else at AT_SPI_BUS_ADDRESS, else at the
-  // address the session bus's org.a11y.Bus GetAddress answers; null when there is no bus or
-  // its registry does not answer.
-  static std::unique_ptr<AtspiAccessibility> connect(WindowSystemHooks hooks = {}, std::string address = {});
+  // Connects to the accessibility bus at AT_SPI_BUS_ADDRESS, else at the address the session
+  // bus's org.a11y.Bus GetAddress answers; null when there is no bus or its registry does not
+  // answer.
+  static std::unique_ptr<AtspiAccessibility> connect(WindowSystemHooks hooks = {});
   // The window system's answers, for a connection made before the window
   // system's own (both are made at once). Set before the first read.
   void useWindowSystem(WindowSystemHooks hooks) { hooks_ = std::move(hooks); }

@@ -107,10 +107,10 @@ std::unique_ptr<Platform> makeDesktopPlatform(const std::string& argument0, Plat
   deadline.start();
   if (sessionKindOf(currentSessionEnvironment()) == SessionKind::wayland) return makeWaylandPlatform(argument0);
   // The X connection is made while the accessibility bus is connected: each
-  // waits for its server, and neither needs the other.
-  // A command about the focused element starts with the window in front:
-  // read on the connection's thread as soon as it is made, it is ready when
-  // the bus is. (It is the run's first lookup; a later attempt reads afresh.)
+  // waits for its server, and neither needs the other. A command about the
+  // focused element starts with the window in front: read on the
+  // connection's thread as soon as it is made, it is ready when the bus is.
+  // (It is the run's first lookup; a later attempt reads afresh.)
   auto readAhead = std::make_shared<std::unique_ptr<X11WindowLookup>>();
   std::function<void(X11Display&)> onceOpen;
   if (use.focusedElement) {
