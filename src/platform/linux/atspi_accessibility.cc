@@ -78,7 +78,7 @@ AtspiAccessibility::AtspiAccessibility(std::unique_ptr<DbusLink> bus, std::uniqu
                                        WindowSystemHooks hooks)
     : bus_(std::move(bus)), session_(std::move(session)), calls_(*bus_), hooks_(std::move(hooks)) {}
 
-std::unique_ptr<AtspiAccessibility> AtspiAccessibility::connect(WindowSystemHooks hooks) {
+std::unique_ptr<AtspiAccessibility> AtspiAccessibility::connect(WindowSystemHooks hooks, bool readsFocus) {
   // The session bus only when the address must be asked there: most runs
   // never need it otherwise.
   std::unique_ptr<DbusLink> session;
@@ -87,6 +87,10 @@ std::unique_ptr<AtspiAccessibility> AtspiAccessibility::connect(WindowSystemHook
   if (address.empty()) {
     session = DbusLink::openSession(makeCall(kA11yBusName, kA11yBusPath, kA11yBusInterface, "GetAddress"));
     if (auto fromSession = addressFromSession(session.get())) address = *fromSession;
+    // Its answer comes while the accessibility bus is being connected.
+    if (session && readsFocus) {
+      session->prefetch(DbusLink::propertyRequest(kA11yBusName, kA11yBusPath, kA11yStatusInterface, "IsEnabled"));
+    }
   }
   std::unique_ptr<DbusLink> bus =
       DbusLink::open(address, makeCall(kDesktopRef.bus, kDesktopRef.path, kAccessibleInterface, "GetChildren"));
@@ -163,6 +167,7 @@ std::optional<std::u16string> AtspiAccessibility::applicationName(std::int32_t p
 void AtspiAccessibility::forgetMomentReads() {
   moment_ = MomentReads{};
   bus_->dropPrefetched();
+  if (session_) session_->dropPrefetched();
   if (hooks_.forgetMoment) hooks_.forgetMoment();
 }
 

@@ -27,8 +27,9 @@ class AtspiAccessibility : public AccessibilityApi, private WindowNumberAccessor
  public:
   // Connects to the accessibility bus at AT_SPI_BUS_ADDRESS, else at the address the session
   // bus's org.a11y.Bus GetAddress answers; null when there is no bus or its registry does not
-  // answer.
-  static std::unique_ptr<AtspiAccessibility> connect(WindowSystemHooks hooks = {});
+  // answer. With `readsFocus` (a run about the focused element, which reads whether the
+  // accessibility bridge is on), the bridge's status is asked ahead on the session bus.
+  static std::unique_ptr<AtspiAccessibility> connect(WindowSystemHooks hooks = {}, bool readsFocus = false);
   // The window system's answers, for a connection made before the window
   // system's own (both are made at once). Set before the first read.
   void useWindowSystem(WindowSystemHooks hooks) { hooks_ = std::move(hooks); }

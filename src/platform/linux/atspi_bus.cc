@@ -311,13 +311,18 @@ void DbusLink::release(DBusPendingCall* pending) {
   dbus_pending_call_unref(pending);
 }
 
-CallResult DbusLink::getProperty(const std::string& bus, const std::string& path, const char* interface,
-                                 const char* property) {
+Message DbusLink::propertyRequest(const std::string& bus, const std::string& path, const char* interface,
+                                  const char* property) {
   Message m = makeCall(bus, path, DBUS_INTERFACE_PROPERTIES, "Get");
   MessageWriter w(m.get());
   w.str(interface).str(property);
   if (!w.ok()) m.reset();
-  return call(std::move(m));
+  return m;
+}
+
+CallResult DbusLink::getProperty(const std::string& bus, const std::string& path, const char* interface,
+                                 const char* property) {
+  return call(propertyRequest(bus, path, interface, property));
 }
 
 std::optional<std::int32_t> DbusLink::pidOf(const std::string& busName) {

@@ -93,6 +93,10 @@ class DbusLink {
   bool wentUnanswered() const { return unanswered_; }
   // The process id behind a bus name, asked of the bus daemon; cached.
   std::optional<std::int32_t> pidOf(const std::string& busName);
+  // The Properties.Get request for a property, as getProperty sends it (to
+  // ask it ahead with prefetch).
+  static Message propertyRequest(const std::string& bus, const std::string& path, const char* interface,
+                                 const char* property);
   // Reads a property (org.freedesktop.DBus.Properties.Get); the reply holds
   // the variant.
   CallResult getProperty(const std::string& bus, const std::string& path, const char* interface,

@@ -89,7 +89,8 @@ void AtspiCalls::askAhead(const ObjectRef& ref, const char* interface, const cha
 }
 
 void AtspiCalls::askAheadProperty(const ObjectRef& ref, const char* interface, const char* property) {
-  askAheadWith(ref, DBUS_INTERFACE_PROPERTIES, "Get", [&](MessageWriter& w) { w.str(interface).str(property); });
+  if (ref.bus.empty() || ref.isNull()) return;
+  link_.prefetch(DbusLink::propertyRequest(ref.bus, ref.path, interface, property));
 }
 
 void AtspiCalls::askAheadText(const ObjectRef& ref, std::int32_t start, std::int32_t end) {

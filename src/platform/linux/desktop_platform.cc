@@ -123,7 +123,7 @@ std::unique_ptr<Platform> makeDesktopPlatform(const std::string& argument0, Plat
   auto pendingDisplay = startOpeningX11Display(
       deadline, use.keys ? X11KeyboardExtension::wanted : X11KeyboardExtension::notWanted, std::move(onceOpen));
   if (!pendingDisplay) return none::makeNonePlatform(argument0);
-  auto accessibility = AtspiAccessibility::connect();
+  auto accessibility = AtspiAccessibility::connect({}, use.focusedElement);
   auto display = pendingDisplay->wait();
   if (!display || !accessibility) return none::makeNonePlatform(argument0);
   display->shutDownAt(deadline);
